@@ -1,0 +1,16 @@
+// Novenix: the 9x9 number-placement puzzle.
+#include "shell/form1.h"
+
+#include <QApplication>
+
+int main(int, char *argv[])
+{
+    // The game takes no options: the toolkit is shown the program name alone.
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("novenix"));
+    QApplication::setDesktopFileName(QStringLiteral("novenix"));
+    Form1 window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,335 @@
+// The window's controls over Qt widgets.
+#include "shell/controls.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <qdrawutil.h>
+
+namespace rt {
+namespace {
+
+// The payload of a text box being dragged; the box itself travels as the drag's source.
+const QString kTextBoxMime = QStringLiteral("application/x-novenix-textbox");
+
+constexpr double kTwipsPerPixel = 15.0;
+
+int shiftStateOf(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
+         | (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+std::optional<MouseButton> mouseButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return MouseButton::Left;
+    case Qt::RightButton: return MouseButton::Right;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    default: return std::nullopt;
+    }
+}
+
+TextBox *draggedTextBox(const QDropEvent *event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(kTextBoxMime))
+        return nullptr;
+    return qobject_cast<TextBox *>(event->source());
+}
+
+} // namespace
+
+QColor toQColor(quint32 code)
+{
+    if (code & 0x80000000u) {
+        const QPalette palette = QApplication::palette();
+        switch (code & 0xFFu) {
+        case 0x05: return palette.color(QPalette::Base);
+        case 0x08: return palette.color(QPalette::Text);
+        case 0x0F: return palette.color(QPalette::Button);
+        default: return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(int(code & 0xFF), int((code >> 8) & 0xFF), int((code >> 16) & 0xFF));
+}
+
+int twipsToPixels(int twips)
+{
+    return qRound(twips / kTwipsPerPixel);
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    const int x = twipsToPixels(left);
+    const int y = twipsToPixels(top);
+    return QRect(x, y, twipsToPixels(left + width) - x, twipsToPixels(top + height) - y);
+}
+
+void place(QWidget *widget, int left, int top, int width, int height)
+{
+    Q_ASSERT(widget->parentWidget());
+    const QPoint origin = widget->parentWidget()->contentsRect().topLeft();
+    widget->setGeometry(twipsRect(left, top, width, height).translated(origin));
+}
+
+QFont designFont(Face face, double points, Weight weight, Slant slant)
+{
+    // Liberation Sans stands in for MS Sans Serif and DejaVu Sans for Verdana: both are narrow
+    // enough for the design's boxes and have every letter of Hungarian.
+    QFont font(face == Face::Verdana ? QStringLiteral("DejaVu Sans") : QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(qRound(points * 96.0 / 72.0));
+    font.setBold(weight == Weight::Bold);
+    font.setItalic(slant == Slant::Italic);
+    return font;
+}
+
+int keyCodeOf(int qtKey)
+{
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
+        return qtKey; // Qt uses the ASCII codes here, as the game does
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return 112 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return KeyCodeCtrl;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+// TextBox
+
+TextBox::TextBox(QWidget *parent, Appearance appearance)
+    : QLineEdit(parent)
+    , m_appearance(appearance)
+{
+    // Drops are taken from dragged text boxes only (see dragEnterEvent), never plain text.
+    setAcceptDrops(true);
+    if (m_appearance == Appearance::Flat) {
+        setFrame(false);
+        setTextMargins(1, 1, 1, 1);
+    }
+    connect(this, &QLineEdit::textChanged, this, &TextBox::change);
+    applyBackColor();
+}
+
+void TextBox::setBackColor(quint32 code)
+{
+    m_backColor = code;
+    applyBackColor();
+}
+
+void TextBox::applyBackColor()
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, toQColor(m_backColor));
+    setPalette(colours);
+}
+
+void TextBox::paintEvent(QPaintEvent *event)
+{
+    if (m_appearance == Appearance::Sunken) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+    }
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TextBox::mousePressEvent(QMouseEvent *event)
+{
+    // An armed box is dragged by the press; the press raises nothing else.
+    if (m_dragMode == DragMode::Automatic && event->button() == Qt::LeftButton) {
+        event->accept();
+        startDrag();
+        return;
+    }
+    if (const auto button = mouseButtonOf(event->button()))
+        emit mouseDown(*button, shiftStateOf(event->modifiers()), qRound(event->position().x()),
+                       qRound(event->position().y()));
+    m_leftPressed = event->button() == Qt::LeftButton;
+    QLineEdit::mousePressEvent(event);
+}
+
+void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The game gives double clicks no meaning: the second press of one is a press like any other.
+    mousePressEvent(event);
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool clicked = m_leftPressed && event->button() == Qt::LeftButton
+                      && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = false;
+    QLineEdit::mouseReleaseEvent(event);
+    if (clicked)
+        emit click();
+}
+
+void TextBox::keyPressEvent(QKeyEvent *event)
+{
+    emit keyDown(keyCodeOf(event->key()), shiftStateOf(event->modifiers()));
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::keyReleaseEvent(QKeyEvent *event)
+{
+    // A held key repeats its key down only.
+    if (!event->isAutoRepeat())
+        emit keyUp(keyCodeOf(event->key()), shiftStateOf(event->modifiers()));
+    QLineEdit::keyReleaseEvent(event);
+}
+
+void TextBox::startDrag()
+{
+    m_leftPressed = false;
+    auto *drag = new QDrag(this);
+    auto *payload = new QMimeData;
+    payload->setData(kTextBoxMime, QByteArray());
+    drag->setMimeData(payload);
+    drag->exec(Qt::MoveAction);
+}
+
+void TextBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    TextBox *source = draggedTextBox(event);
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_dragHover = source;
+    const QPoint at = event->position().toPoint();
+    emit dragOver(source, at.x(), at.y(), 0);
+}
+
+void TextBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    TextBox *source = draggedTextBox(event);
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint at = event->position().toPoint();
+    emit dragOver(source, at.x(), at.y(), 2);
+}
+
+void TextBox::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    event->accept();
+    if (TextBox *source = std::exchange(m_dragHover, nullptr))
+        emit dragOver(source, 0, 0, 1);
+}
+
+void TextBox::dropEvent(QDropEvent *event)
+{
+    m_dragHover = nullptr;
+    TextBox *source = draggedTextBox(event);
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint at = event->position().toPoint();
+    emit dragDrop(source, at.x(), at.y());
+}
+
+// PictureButton
+
+PictureButton::PictureButton(QWidget *parent, quint32 faceColour, const QString &picture, QSize pictureSize)
+    : QAbstractButton(parent)
+    , m_faceColour(faceColour)
+    , m_picture(picture)
+    , m_pictureSize(pictureSize)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+QSize PictureButton::sizeHint() const
+{
+    return m_pictureSize + QSize(8, 8);
+}
+
+void PictureButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), toQColor(m_faceColour));
+    qDrawWinButton(&painter, rect(), palette(), isDown(), nullptr);
+
+    const QPoint pressedShift = isDown() ? QPoint(1, 1) : QPoint();
+    QRect pictureRect(QPoint(), m_pictureSize);
+    pictureRect.moveCenter(rect().center() + pressedShift);
+    painter.save();
+    painter.setClipRect(rect().adjusted(2, 2, -2, -2));
+    m_picture.render(&painter, QRectF(pictureRect));
+    painter.restore();
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(4, 4, -4, -4);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+// PictureBox
+
+PictureBox::PictureBox(QWidget *parent, quint32 background)
+    : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, toQColor(background));
+    setPalette(colours);
+}
+
+// Timer
+
+Timer::Timer(QObject *parent, int intervalMilliseconds)
+    : QObject(parent)
+{
+    m_timer.setInterval(intervalMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &Timer::timer);
+}
+
+void Timer::setEnabled(bool enabled)
+{
+    if (!enabled)
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start();
+}
+
+} // namespace rt

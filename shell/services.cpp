@@ -1,0 +1,149 @@
+// Runtime services over Qt.
+#include "shell/services.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QThread>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace rt {
+namespace {
+
+UrlOpener &urlOpener()
+{
+    static UrlOpener opener;
+    return opener;
+}
+
+int digitValue(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return 10 + (u - u'a');
+    if (u >= u'A' && u <= u'F')
+        return 10 + (u - u'A');
+    return -1;
+}
+
+// Reads digits of `base` from `s` at `pos` into `value`; returns how many were read.
+int readDigits(const QString &s, qsizetype &pos, int base, double &value)
+{
+    int count = 0;
+    for (; pos < s.size(); ++pos, ++count) {
+        const int digit = digitValue(s[pos]);
+        if (digit < 0 || digit >= base)
+            break;
+        value = value * base + digit;
+    }
+    return count;
+}
+
+} // namespace
+
+void doEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void msgBox(QWidget *owner, const QString &text, const QString &title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+void sleep(int milliseconds)
+{
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+void openUrl(const QUrl &url)
+{
+    if (urlOpener())
+        urlOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+void end()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+double val(const QString &text)
+{
+    QString s;
+    for (const QChar ch : text)
+        if (ch != u' ' && ch != u'\t' && ch != u'\n')
+            s.append(ch);
+
+    qsizetype pos = 0;
+    double value = 0;
+    if (s.startsWith(u'&') && s.size() > 1) {
+        const QChar kind = s[1].toLower();
+        const int base = kind == u'h' ? 16 : kind == u'o' ? 8 : 0;
+        if (base == 0)
+            return 0;
+        pos = 2;
+        readDigits(s, pos, base, value);
+        return value;
+    }
+
+    double sign = 1;
+    if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-')) {
+        sign = s[pos] == u'-' ? -1 : 1;
+        ++pos;
+    }
+    int digits = readDigits(s, pos, 10, value);
+    if (pos < s.size() && s[pos] == u'.') {
+        ++pos;
+        double fraction = 0;
+        const qsizetype start = pos;
+        digits += readDigits(s, pos, 10, fraction);
+        value += fraction / std::pow(10.0, double(pos - start));
+    }
+    if (digits > 0 && pos < s.size() && (s[pos].toLower() == u'e' || s[pos].toLower() == u'd')) {
+        qsizetype epos = pos + 1;
+        double esign = 1;
+        if (epos < s.size() && (s[epos] == u'+' || s[epos] == u'-')) {
+            esign = s[epos] == u'-' ? -1 : 1;
+            ++epos;
+        }
+        double exponent = 0;
+        if (readDigits(s, epos, 10, exponent) > 0)
+            value *= std::pow(10.0, esign * std::min(exponent, 400.0));
+    }
+    return sign * value;
+}
+
+QString str(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+QString format00(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+int inStrText(const QString &haystack, const QString &needle)
+{
+    if (haystack.isEmpty())
+        return 0;
+    if (needle.isEmpty())
+        return 1;
+    return int(haystack.indexOf(needle, 0, Qt::CaseInsensitive) + 1);
+}
+
+} // namespace rt

@@ -1,0 +1,51 @@
+// Runtime services the game's handlers call: the event pump, the message box, the pause,
+// opening a web address, ending the program, and the text-number conversions.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+namespace rt {
+
+// Processes all pending input, paint and timer events, then returns. Handlers, the caller's
+// own included, may run inside it.
+void doEvents();
+
+// Shows a modal message with an OK button only and no icon; returns once it is closed.
+void msgBox(QWidget *owner, const QString &text, const QString &title);
+
+// Pauses the user-interface thread; nothing is processed meanwhile.
+void sleep(int milliseconds);
+
+// Asks the desktop to open `url` in the user's browser. The result is not reported.
+void openUrl(const QUrl &url);
+
+// Replaces the desktop's URL opener (tests capture the address instead of opening a browser).
+// An empty function restores the desktop's.
+using UrlOpener = std::function<void(const QUrl &)>;
+void setUrlOpener(UrlOpener opener);
+
+// Ends the program at once with exit status 0: no further event or handler runs, also when
+// called from inside an event pump.
+[[noreturn]] void end();
+
+// The leading number of `text`, 0 when it has none. Blanks, tabs and line feeds are skipped
+// wherever they stand; a sign, a decimal point, an exponent and the &H / &O prefixes are read.
+[[nodiscard]] double val(const QString &text);
+
+// A number as text without a leading blank: "3", "10", "-1", "2.5".
+[[nodiscard]] QString str(double value);
+
+// At least two digits, with a leading zero below 10: "00", "07", "59", "100".
+[[nodiscard]] QString format00(int value);
+
+// Case-insensitive search of `needle` in `haystack` from position 1: 0 when `haystack` is
+// empty; 1 when `needle` is empty and `haystack` is not; otherwise the 1-based position of
+// `needle`, or 0.
+[[nodiscard]] int inStrText(const QString &haystack, const QString &needle);
+
+} // namespace rt

@@ -1,0 +1,37 @@
+// Boards as readable strings for tests.
+#include "support/boardtext.h"
+
+namespace testing {
+
+void loadBoard(Form1 &form, const QString &board)
+{
+    Q_ASSERT(board.size() == board::CellCount);
+    for (int i = 0; i < board::CellCount; ++i)
+        form.cell(i)->setText(board[i] == u'.' ? QString() : QString(board[i]));
+}
+
+QString readBoard(const Form1 &form)
+{
+    QString board;
+    for (int i = 0; i < board::CellCount; ++i) {
+        const QString text = form.cell(i)->text();
+        board += text.isEmpty() ? QChar(u'.') : text.size() == 1 && text[0] >= u'1' && text[0] <= u'9' ? text[0] : QChar(u'?');
+    }
+    return board;
+}
+
+QString basePattern()
+{
+    QString board;
+    for (int i = 0; i < board::CellCount; ++i)
+        board += QChar(u'0' + board::basePatternDigit(board::rowOf(i), board::columnOf(i)));
+    return board;
+}
+
+QString withCell(QString board, int index, QChar c)
+{
+    board[index] = c;
+    return board;
+}
+
+} // namespace testing

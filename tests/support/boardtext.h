@@ -1,0 +1,23 @@
+// Boards as readable strings for tests: 81 characters, row by row, '.' for an empty cell.
+#pragma once
+
+#include "shell/form1.h"
+
+#include <QString>
+
+namespace testing {
+
+// Writes the board into the cells' texts (through the cells, so the text rule runs).
+void loadBoard(Form1 &form, const QString &board);
+
+// Reads the cells' texts back as a board string; a cell holding more than one character
+// or anything but a digit shows as '?'.
+[[nodiscard]] QString readBoard(const Form1 &form);
+
+// The base pattern, as a board string.
+[[nodiscard]] QString basePattern();
+
+// `board` with cell `index` set to `c`.
+[[nodiscard]] QString withCell(QString board, int index, QChar c);
+
+} // namespace testing
