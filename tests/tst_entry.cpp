@@ -1,0 +1,268 @@
+// Selecting, marking, the keypad and typing, driven by real mouse and key events on the window.
+#include "shell/random.h"
+#include "shell/services.h"
+#include "support/boardtext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using board::colour::ButtonFace;
+using board::colour::Green;
+using board::colour::Magenta;
+using board::colour::Red;
+using board::colour::White;
+constexpr quint32 Design = rt::colour::WindowBackground;
+
+enum class Action { LeftClick, RightPress, Keypad };
+
+// Where a widget's centre lies in the window.
+QPoint centreIn(const Form1 &form, const QWidget *widget)
+{
+    return widget->mapTo(&form, widget->rect().center());
+}
+
+bool anyMenuShown()
+{
+    if (QApplication::activePopupWidget())
+        return true;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu *>(top) && top->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestEntry : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> m_form;
+
+    Form1 &form() { return *m_form; }
+    QWindow *window() { return m_form->windowHandle(); }
+
+    // A left click or a right press and release, as the window system delivers them.
+    void clickCell(int index, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(window(), button, {}, centreIn(form(), form().cell(index)));
+    }
+
+    void showCells()
+    {
+        for (int i = 0; i < board::CellCount; ++i)
+            form().cell(i)->show();
+    }
+
+private slots:
+    void init()
+    {
+        m_form = std::make_unique<Form1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // Cell 40 holds "5" in each kind the game knows, and takes one action. Before it `selcell`
+    // is 0, except for the keypad, which writes into the cell selected last: there it is 40.
+    void kindTimesAction_data()
+    {
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<quint32>("expectedColour");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<int>("expectedSelcell");
+        QTest::addColumn<int>("expectedClicks");
+
+        const auto row = [](const char *name, quint32 colour, bool locked, Action action, quint32 expectedColour,
+                            const char *expectedText, int expectedSelcell, int expectedClicks) {
+            QTest::newRow(name) << colour << locked << action << expectedColour << QString::fromLatin1(expectedText)
+                                << expectedSelcell << expectedClicks;
+        };
+        row("given, click", ButtonFace, true, Action::LeftClick, ButtonFace, "5", 40, 1);
+        row("given, right", ButtonFace, true, Action::RightPress, ButtonFace, "5", 0, 0);
+        row("given, keypad", ButtonFace, true, Action::Keypad, ButtonFace, "7", 40, 0);
+        row("open, click", White, false, Action::LeftClick, White, "5", 40, 1);
+        row("open, right", White, false, Action::RightPress, Green, "5", 0, 0);
+        row("open, keypad", White, false, Action::Keypad, White, "7", 40, 0);
+        row("marked, click", Green, false, Action::LeftClick, White, "5", 40, 1);
+        row("marked, right stays marked", Green, false, Action::RightPress, Green, "5", 0, 0);
+        row("marked, keypad", Green, false, Action::Keypad, Green, "7", 40, 0);
+        // A red given: the check recoloured it, so it is no longer a given, yet stays locked.
+        row("recoloured given, click", Red, true, Action::LeftClick, White, "5", 40, 1);
+        row("recoloured given, right", Red, true, Action::RightPress, Green, "5", 0, 0);
+        row("recoloured given, keypad", Red, true, Action::Keypad, Red, "7", 40, 0);
+        row("magenta, click", Magenta, false, Action::LeftClick, White, "5", 40, 1);
+        row("magenta, right", Magenta, false, Action::RightPress, Green, "5", 0, 0);
+        row("magenta, keypad", Magenta, false, Action::Keypad, Magenta, "7", 40, 0);
+        row("design colour, click", Design, false, Action::LeftClick, White, "5", 40, 1);
+        row("design colour, right", Design, false, Action::RightPress, Green, "5", 0, 0);
+        row("design colour, keypad", Design, false, Action::Keypad, Design, "7", 40, 0);
+    }
+
+    void kindTimesAction()
+    {
+        QFETCH(quint32, colour);
+        QFETCH(bool, locked);
+        QFETCH(Action, action);
+        QFETCH(quint32, expectedColour);
+        QFETCH(QString, expectedText);
+        QFETCH(int, expectedSelcell);
+        QFETCH(int, expectedClicks);
+
+        showCells();
+        rt::TextBox *cell = form().cell(40);
+        cell->setText(QStringLiteral("5"));
+        cell->setBackColor(colour);
+        cell->setLocked(locked);
+        QSignalSpy clicks(cell, &rt::TextBox::click);
+
+        switch (action) {
+        case Action::LeftClick: clickCell(40); break;
+        case Action::RightPress: clickCell(40, Qt::RightButton); break;
+        case Action::Keypad:
+            form().selcell = 40;
+            QTest::mouseClick(form().Command13[6], Qt::LeftButton);
+            break;
+        }
+
+        QCOMPARE(cell->backColor(), expectedColour);
+        QCOMPARE(cell->text(), expectedText);
+        QCOMPARE(int(form().selcell), expectedSelcell);
+        QCOMPARE(cell->isLocked(), locked);
+        QCOMPARE(clicks.count(), expectedClicks);
+        QVERIFY2(!anyMenuShown(), "no edit menu pops up over a cell");
+        // Nothing spills over to the neighbours.
+        QCOMPARE(form().cell(39)->backColor(), Design);
+        QCOMPARE(form().cell(41)->text(), QString(testing::basePattern()[41]));
+    }
+
+    // Keys reach a given (or a recoloured given) but change nothing: it is locked.
+    void typingIntoLockedCellChangesNothing_data()
+    {
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("given") << ButtonFace;
+        QTest::newRow("recoloured given") << Red;
+    }
+
+    void typingIntoLockedCellChangesNothing()
+    {
+        QFETCH(quint32, colour);
+        showCells();
+        rt::TextBox *cell = form().cell(12);
+        cell->setText(QStringLiteral("5"));
+        cell->setBackColor(colour);
+        cell->setLocked(true);
+        QGuiApplication::clipboard()->setText(QStringLiteral("3"));
+
+        clickCell(12);
+        QCOMPARE(QApplication::focusWidget(), cell);
+        QTest::keyClicks(cell, QStringLiteral("7a0"));
+        QTest::keyClick(cell, Qt::Key_Backspace);
+        QTest::keyClick(cell, Qt::Key_Home);
+        QTest::keyClick(cell, Qt::Key_Delete);
+        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cell, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(cell, Qt::Key_9);
+
+        QCOMPARE(cell->text(), QStringLiteral("5"));
+        QCOMPARE(cell->isLocked(), true);
+    }
+
+    // The same keys do reach an open cell's editing: the cell text rule keeps what is typed.
+    void typingIntoOpenCell()
+    {
+        showCells();
+        rt::TextBox *cell = form().cell(12);
+        cell->setText(QString());
+        cell->setBackColor(White);
+        clickCell(12);
+        QTest::keyClicks(cell, QStringLiteral("7"));
+        QCOMPARE(cell->text(), QStringLiteral("7"));
+        QTest::keyClick(cell, Qt::Key_Backspace);
+        QCOMPARE(cell->text(), QString());
+    }
+
+    // Before any cell is clicked the keypad writes into cell 0, even while the cells are hidden
+    // before the first deal.
+    void keypadBeforeAnyClickWritesCellZero()
+    {
+        QVERIFY(form().cell(0)->isHidden());
+        QTest::mouseClick(form().Command13[3], Qt::LeftButton);
+        QCOMPARE(form().cell(0)->text(), QStringLiteral("4"));
+        QCOMPARE(form().cell(0)->backColor(), Design);
+        QVERIFY(form().cell(0)->isHidden());
+        QCOMPARE(int(form().selcell), 0);
+        QCOMPARE(form().cell(1)->text(), QStringLiteral("2"));
+    }
+
+    // After a deal, the keypad replaces the digit of a selected given, which stays a locked given;
+    // the next deal does not move the selection.
+    void keypadOnDealtGiven()
+    {
+        rt::rnd().seed(4);
+        form().Command1_Click();
+        int given = -1;
+        for (int i = 0; i < board::CellCount && given < 0; ++i)
+            if (form().cell(i)->backColor() == ButtonFace)
+                given = i;
+        QVERIFY(given >= 0);
+        QVERIFY(form().cell(given)->isVisible());
+
+        clickCell(given);
+        QCOMPARE(int(form().selcell), given);
+        const int digit = int(rt::val(form().cell(given)->text()));
+        const int other = digit % 9 + 1;
+        QTest::mouseClick(form().Command13[std::size_t(other - 1)], Qt::LeftButton);
+
+        QCOMPARE(form().cell(given)->text(), QString::number(other));
+        QCOMPARE(form().cell(given)->backColor(), ButtonFace);
+        QVERIFY(form().cell(given)->isLocked());
+
+        rt::rnd().seed(5);
+        form().Command1_Click();
+        QCOMPARE(int(form().selcell), given);
+    }
+
+    // Tab moves the focus to the next cell without clicking it: the mark there stays, and the
+    // keypad goes on writing into the cell clicked last.
+    void tabMovesFocusWithoutClick()
+    {
+        showCells();
+        form().cell(40)->setBackColor(White);
+        form().cell(41)->setBackColor(Green);
+        QSignalSpy clicks(form().cell(41), &rt::TextBox::click);
+
+        clickCell(40);
+        QCOMPARE(QApplication::focusWidget(), form().cell(40));
+        QTest::keyClick(window(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form().cell(41));
+
+        QCOMPARE(int(form().selcell), 40);
+        QCOMPARE(form().cell(41)->backColor(), Green);
+        QCOMPARE(clicks.count(), 0);
+
+        QTest::mouseClick(form().Command13[8], Qt::LeftButton);
+        QCOMPARE(form().cell(40)->text(), QStringLiteral("9"));
+        QCOMPARE(form().cell(41)->text(), QString(testing::basePattern()[41]));
+    }
+};
+
+QTEST_MAIN(TestEntry)
+#include "tst_entry.moc"
