@@ -9,7 +9,7 @@ int main(int, char *argv[])
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("novenix"));
-    QApplication::setDesktopFileName(QStringLiteral("novenix"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.novenix.Novenix"));
     Form1 window;
     window.show();
     return app.exec();

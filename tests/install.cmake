@@ -1,0 +1,144 @@
+# The installed files: `cmake --install` into a scratch DESTDIR, at two prefixes, must put
+# exactly the files of the table below in place, with the bitmap icons at their sizes, and the
+# menu entry and the AppStream metainfo must pass Debian's validators.
+#
+# Included by tests/CMakeLists.txt, this file adds the test; run with -P, it is the test.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+    add_test(NAME install_files
+        COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_files -P ${CMAKE_CURRENT_LIST_FILE})
+    set_tests_properties(install_files PROPERTIES TIMEOUT 120)
+    return()
+endif()
+
+cmake_minimum_required(VERSION 3.24)
+set(id org.example.novenix.Novenix)
+# Every file below the prefix, and for each bitmap icon its width and height.
+set(expected_files
+    bin/novenix
+    share/applications/${id}.desktop
+    share/doc/novenix/copyright
+    share/icons/hicolor/128x128/apps/${id}.png
+    share/icons/hicolor/16x16/apps/${id}.png
+    share/icons/hicolor/24x24/apps/${id}.png
+    share/icons/hicolor/256x256/apps/${id}.png
+    share/icons/hicolor/32x32/apps/${id}.png
+    share/icons/hicolor/48x48/apps/${id}.png
+    share/icons/hicolor/64x64/apps/${id}.png
+    share/icons/hicolor/scalable/apps/${id}.svg
+    share/metainfo/${id}.metainfo.xml
+)
+
+set(failures 0)
+macro(fail message)
+    message(SEND_ERROR "${message}")
+    math(EXPR failures "${failures} + 1")
+endmacro()
+
+function(run_tool)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0)
+        list(JOIN ARGN " " command)
+        message(SEND_ERROR "failed (${rc}): ${command}\n${out}")
+        set(tool_failed 1 PARENT_SCOPE)
+    else()
+        set(tool_failed 0 PARENT_SCOPE)
+    endif()
+endfunction()
+
+# A PNG's width and height are the two big-endian words after its IHDR tag, at byte 16.
+function(png_size file out)
+    file(READ ${file} header LIMIT 24 HEX)
+    string(SUBSTRING "${header}" 0 16 signature)
+    string(SUBSTRING "${header}" 32 8 width_hex)
+    string(SUBSTRING "${header}" 40 8 height_hex)
+    if(NOT signature STREQUAL "89504e470d0a1a0a")
+        set(${out} "not a PNG" PARENT_SCOPE)
+        return()
+    endif()
+    math(EXPR width "0x${width_hex}")
+    math(EXPR height "0x${height_hex}")
+    set(${out} "${width}x${height}" PARENT_SCOPE)
+endfunction()
+
+foreach(prefix /usr /opt/novenix)
+    set(destdir ${WORK_DIR}/destdir)
+    set(root ${destdir}${prefix})
+    file(REMOVE_RECURSE ${destdir})
+    run_tool(${CMAKE_COMMAND} -E env DESTDIR=${destdir} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+    if(tool_failed)
+        math(EXPR failures "${failures} + 1")
+        continue()
+    endif()
+
+    file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
+    list(SORT installed)
+    set(sorted_expected ${expected_files})
+    list(SORT sorted_expected)
+    file(GLOB_RECURSE everything LIST_DIRECTORIES false RELATIVE ${destdir} ${destdir}/*)
+    list(LENGTH everything everything_count)
+    list(LENGTH installed installed_count)
+    if(NOT installed STREQUAL sorted_expected)
+        list(JOIN installed "\n  " got)
+        fail("prefix ${prefix}: installed files differ from the table; installed:\n  ${got}")
+    elseif(NOT everything_count EQUAL installed_count)
+        fail("prefix ${prefix}: files were installed outside the prefix")
+    endif()
+
+    run_tool(test -x ${root}/bin/novenix)
+    if(tool_failed)
+        fail("prefix ${prefix}: bin/novenix is not executable")
+    endif()
+
+    foreach(size 16 24 32 48 64 128 256)
+        set(png ${root}/share/icons/hicolor/${size}x${size}/apps/${id}.png)
+        if(EXISTS ${png})
+            png_size(${png} got)
+            if(NOT got STREQUAL "${size}x${size}")
+                fail("${png}: ${got}, expected ${size}x${size}")
+            endif()
+        endif()
+    endforeach()
+
+    # The menu entry names the installed command and icon; the metainfo launches the entry.
+    set(desktop ${root}/share/applications/${id}.desktop)
+    set(metainfo ${root}/share/metainfo/${id}.metainfo.xml)
+    if(EXISTS ${desktop} AND EXISTS ${metainfo})
+        file(STRINGS ${desktop} entry)
+        foreach(line "Name=Novenix" "Exec=novenix" "Icon=${id}" "Categories=Game;LogicGame;")
+            if(NOT line IN_LIST entry)
+                fail("${desktop}: no line ${line}")
+            endif()
+        endforeach()
+        file(READ ${metainfo} component)
+        foreach(part "<id>${id}</id>" "<launchable type=\"desktop-id\">${id}.desktop</launchable>"
+                     "<url type=\"donation\">https://novenix.example.org/donate/donate.htm</url>"
+                     "<release version=\"1.1\"")
+            string(FIND "${component}" "${part}" at)
+            if(at EQUAL -1)
+                fail("${metainfo}: no ${part}")
+            endif()
+        endforeach()
+
+        run_tool(desktop-file-validate ${desktop})
+        if(tool_failed)
+            math(EXPR failures "${failures} + 1")
+        endif()
+        run_tool(appstreamcli validate --no-net ${metainfo})
+        if(tool_failed)
+            math(EXPR failures "${failures} + 1")
+        endif()
+        # The installed tree as a whole: metainfo, menu entry and icon found together.
+        run_tool(appstreamcli validate-tree --no-net ${root})
+        if(tool_failed)
+            math(EXPR failures "${failures} + 1")
+        endif()
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR}/destdir)
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} check(s) of the installed files failed")
+endif()
+message(STATUS "installed files: all checks passed")
