@@ -139,7 +139,6 @@ void Form1::createControls()
     Label1 = new QLabel(QString(kCredits).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), Picture2);
     Label1->setFont(designFont(Face::MsSansSerif, 9.75, Weight::Bold));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label1->setAttribute(Qt::WA_TranslucentBackground);
     setBackground(Label1, 0x000000, QPalette::WindowText);
     rt::place(Label1, 1800, 1320, 2955, 1095);
     Command12 = new rt::PictureButton(Picture2, kWhite, QStringLiteral(":/resources/donate.svg"), QSize(92, 26));
