@@ -1,0 +1,258 @@
+// The check button: the first cell in conflict, or the success message and the stopped clock.
+#include "shell/random.h"
+#include "support/boardtext.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using board::colour::ButtonFace;
+using board::colour::Magenta;
+using board::colour::Red;
+using board::colour::White;
+
+// What a message box showed while it was open, and whether the clock still ran then.
+struct SeenBox {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    bool clockRunning;
+};
+
+QString exchanged(QString board, int a, int b)
+{
+    std::swap(board[a], board[b]);
+    return board;
+}
+
+QString withCells(QString board, std::initializer_list<int> cells, QChar c)
+{
+    for (int index : cells)
+        board[index] = c;
+    return board;
+}
+
+std::array<quint32, board::CellCount> coloursOf(const Form1 &form)
+{
+    std::array<quint32, board::CellCount> colours{};
+    for (int i = 0; i < board::CellCount; ++i)
+        colours[std::size_t(i)] = form.cell(i)->backColor();
+    return colours;
+}
+
+} // namespace
+
+class TestCheck : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Form1> m_form;
+
+    Form1 &form() { return *m_form; }
+
+    // A dealt board: every cell a locked given, except the empty ones and those listed as
+    // entered by the player, which are open. The clock runs.
+    void deal(const QString &board, const QList<int> &entered = {})
+    {
+        testing::loadBoard(form(), board);
+        for (int i = 0; i < board::CellCount; ++i) {
+            const bool open = board[i] == u'.' || entered.contains(i);
+            form().cell(i)->setBackColor(open ? White : ButtonFace);
+            form().cell(i)->setLocked(!open);
+        }
+        form().Timer2->setEnabled(true);
+    }
+
+    // A real press of the check button. Every message box it opens is read while it is open and
+    // closed with its OK button, from a timer running inside the box's own event loop.
+    QList<SeenBox> pressCheck()
+    {
+        QList<SeenBox> seen;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [this, &seen] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
+                         form().Timer2->isEnabled()});
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                box->reject();
+        });
+        closer.start();
+        QTest::mouseClick(form().Command8, Qt::LeftButton);
+        closer.stop();
+        return seen;
+    }
+
+    static void verifySuccessBox(const QList<SeenBox> &seen)
+    {
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].text, QStringLiteral("Sikerült! :)"));
+        QCOMPARE(seen[0].title, QString());
+        QCOMPARE(seen[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+private slots:
+    void init()
+    {
+        m_form = std::make_unique<Form1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    // Boards and what the check makes of them: the one cell it colours, or success (-1). An
+    // empty cell is a conflict wherever it stands, so no unfilled board passes.
+    void boards_data()
+    {
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<QList<int>>("entered");
+        QTest::addColumn<int>("flagged");
+        QTest::addColumn<quint32>("colour");
+
+        const QString base = testing::basePattern();
+        QTest::newRow("base pattern passes") << base << QList<int>{} << -1 << quint32{};
+        QTest::newRow("cell 1 emptied") << testing::withCell(base, 1, u'.') << QList<int>{} << 1 << Red;
+        // The "1" of cell 4 comes first in box 1, so the later one, cell 21, is flagged.
+        QTest::newRow("cell 4 changed to 1") << testing::withCell(base, 4, u'1') << QList<int>{4} << 21 << Red;
+        QTest::newRow("cells 10 and 11 exchanged: column scan") << exchanged(base, 10, 11) << QList<int>{10, 11}
+                                                                << 37 << Red;
+        QTest::newRow("cells 0 and 9 exchanged: row scan") << exchanged(base, 0, 9) << QList<int>{0, 9} << 3
+                                                           << Magenta;
+        // Empty cells that lead their units no longer pass.
+        QTest::newRow("cells 3, 4, 5 emptied") << withCells(base, {3, 4, 5}, u'.') << QList<int>{} << 3 << Red;
+        QTest::newRow("empty board") << QString(board::CellCount, u'.') << QList<int>{} << 0 << Red;
+        QTest::newRow("cell 0 emptied") << testing::withCell(base, 0, u'.') << QList<int>{} << 0 << Red;
+        QTest::newRow("top row empty") << withCells(base, {0, 1, 2, 3, 4, 5, 6, 7, 8}, u'.') << QList<int>{} << 0
+                                       << Red;
+        QTest::newRow("last cell emptied") << testing::withCell(base, 80, u'.') << QList<int>{} << 80 << Red;
+        // The player's "2" in cell 0 stands before the given "2" of cell 1: the given is flagged.
+        QTest::newRow("given flagged") << testing::withCell(base, 0, u'2') << QList<int>{0} << 1 << Red;
+    }
+
+    void boards()
+    {
+        QFETCH(QString, board);
+        QFETCH(QList<int>, entered);
+        QFETCH(int, flagged);
+        QFETCH(quint32, colour);
+
+        deal(board, entered);
+        QCOMPARE(testing::readBoard(form()), board);
+        auto expectedColours = coloursOf(form());
+
+        const QList<SeenBox> seen = pressCheck();
+
+        QCOMPARE(testing::readBoard(form()), board);
+        if (flagged < 0) {
+            verifySuccessBox(seen);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(seen[0].clockRunning, "the clock runs until the message is closed");
+            QVERIFY(!form().Timer2->isEnabled());
+        } else {
+            QCOMPARE(seen.size(), 0);
+            QVERIFY(form().Timer2->isEnabled());
+            expectedColours[std::size_t(flagged)] = colour;
+        }
+        QCOMPARE(coloursOf(form()), expectedColours);
+    }
+
+    // Before any deal: the hidden base pattern passes, and the clock, not running, stays off.
+    void basePatternBeforeAnyDeal()
+    {
+        QVERIFY(!form().Timer2->isEnabled());
+        const auto colours = coloursOf(form());
+        const QList<SeenBox> seen = pressCheck();
+        verifySuccessBox(seen);
+        QVERIFY(!form().Timer2->isEnabled());
+        QCOMPARE(coloursOf(form()), colours);
+        QVERIFY(form().cell(0)->isHidden());
+    }
+
+    // A success is not remembered: each check shows the message again and stops the clock.
+    void successTwice()
+    {
+        deal(testing::basePattern());
+        verifySuccessBox(pressCheck());
+        QVERIFY(!form().Timer2->isEnabled());
+
+        form().Timer2->setEnabled(true);
+        const QList<SeenBox> again = pressCheck();
+        verifySuccessBox(again);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(again[0].clockRunning);
+        QVERIFY(!form().Timer2->isEnabled());
+
+        verifySuccessBox(pressCheck());
+        QVERIFY(!form().Timer2->isEnabled());
+    }
+
+    // Colours of earlier checks stay, mended or not, until the cell is clicked.
+    void coloursPersistAcrossChecks()
+    {
+        const QString base = testing::basePattern();
+        deal(testing::withCell(base, 1, u'.'));
+        for (int i = 0; i < board::CellCount; ++i)
+            form().cell(i)->show();
+
+        QCOMPARE(pressCheck().size(), 0);
+        QCOMPARE(form().cell(1)->backColor(), Red);
+
+        form().cell(1)->setText(QStringLiteral("2"));
+        verifySuccessBox(pressCheck());
+        QCOMPARE(form().cell(1)->backColor(), Red);
+
+        form().cell(4)->setText(QStringLiteral("1"));
+        QCOMPARE(pressCheck().size(), 0);
+        QCOMPARE(form().cell(21)->backColor(), Red);
+        QCOMPARE(form().cell(1)->backColor(), Red);
+
+        form().cell(4)->setText(QStringLiteral("5"));
+        verifySuccessBox(pressCheck());
+        QCOMPARE(form().cell(1)->backColor(), Red);
+        QCOMPARE(form().cell(21)->backColor(), Red);
+
+        // A click clears the colour; cell 21, a given before, stays locked.
+        QTest::mouseClick(form().cell(21), Qt::LeftButton);
+        QCOMPARE(form().cell(21)->backColor(), White);
+        QVERIFY(form().cell(21)->isLocked());
+        QCOMPARE(form().cell(1)->backColor(), Red);
+        QCOMPARE(testing::readBoard(form()), base);
+    }
+
+    // A dealt puzzle is not solved: the first empty cell in box 0's scan order turns red.
+    void dealtPuzzleFlagsFirstEmptyCell()
+    {
+        rt::rnd().seed(11);
+        form().Command1_Click();
+        const QString before = testing::readBoard(form());
+        int firstEmpty = -1;
+        for (int place = 0; place < 9 && firstEmpty < 0; ++place)
+            if (before[board::cellInBox(0, 0, place)] == u'.')
+                firstEmpty = board::cellInBox(0, 0, place);
+        QVERIFY(firstEmpty >= 0);
+        auto expectedColours = coloursOf(form());
+        expectedColours[std::size_t(firstEmpty)] = Red;
+
+        QCOMPARE(pressCheck().size(), 0);
+        QCOMPARE(coloursOf(form()), expectedColours);
+        QCOMPARE(testing::readBoard(form()), before);
+        QVERIFY(form().Timer2->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestCheck)
+#include "tst_check.moc"
