@@ -1,0 +1,407 @@
+// The cell text rule: whatever is typed, pasted, deleted, cut or written by code, a cell keeps
+// its text's first character, and only when that is a digit 1 to 9. Also the Change event it
+// runs on, and the copy of the base pattern taken at load.
+#include "shell/form1.h"
+#include "shell/random.h"
+#include "support/boardtext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// What the rule must leave alone: everything about a cell but its text.
+struct CellState {
+    QString text;
+    quint32 colour;
+    bool locked;
+    bool hidden;
+    rt::TextBox::DragMode drag;
+
+    bool operator==(const CellState &) const = default;
+};
+
+CellState stateOf(const rt::TextBox *cell)
+{
+    return {cell->text(), cell->backColor(), cell->isLocked(), cell->isHidden(), cell->dragMode()};
+}
+
+std::vector<CellState> boardState(const Form1 &form)
+{
+    std::vector<CellState> states;
+    for (int i = 0; i < board::CellCount; ++i)
+        states.push_back(stateOf(form.cell(i)));
+    return states;
+}
+
+// How the player acts on a cell, and where the caret stands first.
+enum class Caret { End, Start, All };
+enum class Action { Type, Paste, PasteByMethod, Backspace, Delete, Cut, CodeWrite };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Caret)
+Q_DECLARE_METATYPE(Action)
+
+class CellTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void rule_data();
+    void rule();
+    void coloursAreKept_data();
+    void coloursAreKept();
+    void givenCellTakesNoTypingButCodeWrites();
+
+    void changeRunsInsideWriteAndNotForSameText();
+    void changeIsReentrant();
+    void ruleNestsAtMostThreeDeep();
+
+    void basegridHoldsBasePatternAfterLoad();
+
+private:
+    // Acts on `cell` as a case says, from `initial` with the caret placed.
+    void act(rt::TextBox *cell, const QString &initial, Caret caret, Action action, const QString &input);
+
+    std::unique_ptr<Form1> m_form;
+    int m_open = -1;  // an open cell, white and unlocked
+    int m_given = -1; // a given cell, locked
+};
+
+void CellTextTest::initTestCase()
+{
+    rt::rnd().seed(21);
+    m_form = std::make_unique<Form1>();
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->Command1_Click();
+    for (int i = 0; i < board::CellCount; ++i) {
+        const quint32 colour = m_form->cell(i)->backColor();
+        if (m_open < 0 && colour == board::colour::White)
+            m_open = i;
+        if (m_given < 0 && colour == board::colour::ButtonFace)
+            m_given = i;
+    }
+    QVERIFY(m_open >= 0 && m_given >= 0);
+    QVERIFY(!m_form->cell(m_open)->isLocked());
+    QVERIFY(m_form->cell(m_open)->isVisible());
+    QVERIFY(m_form->cell(m_given)->isLocked());
+}
+
+void CellTextTest::cleanupTestCase()
+{
+    m_form.reset();
+}
+
+void CellTextTest::act(rt::TextBox *cell, const QString &initial, Caret caret, Action action, const QString &input)
+{
+    cell->setText(initial);
+    cell->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), cell);
+    switch (caret) {
+    case Caret::End: cell->setCursorPosition(int(cell->text().size())); break;
+    case Caret::Start: cell->setCursorPosition(0); break;
+    case Caret::All: cell->selectAll(); break;
+    }
+    switch (action) {
+    case Action::Type:
+        for (const QChar ch : input) {
+            if (ch.unicode() < 0x80)
+                QTest::keyClick(cell, ch.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, cell, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        break;
+    case Action::Paste:
+        QApplication::clipboard()->setText(input);
+        QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Action::PasteByMethod:
+        QApplication::clipboard()->setText(input);
+        cell->paste();
+        break;
+    case Action::Backspace: QTest::keyClick(cell, Qt::Key_Backspace); break;
+    case Action::Delete: QTest::keyClick(cell, Qt::Key_Delete); break;
+    case Action::Cut: QTest::keyClick(cell, Qt::Key_X, Qt::ControlModifier); break;
+    case Action::CodeWrite: cell->setText(input); break;
+    }
+}
+
+void CellTextTest::rule_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<Caret>("caret");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    using enum Caret;
+    using enum Action;
+    auto row = [](const char *name, const QString &initial, Caret caret, Action action, const QString &input,
+                  const QString &expected) {
+        QTest::newRow(name) << initial << caret << action << input << expected;
+    };
+
+    row("type 7 into empty", "", End, Type, "7", "7");
+    row("type 9 into empty", "", End, Type, "9", "9");
+    row("type 3 after 5", "5", End, Type, "3", "5");
+    row("type 3 before 5", "5", Start, Type, "3", "3");
+    row("type 3 over selected 5", "5", All, Type, "3", "3");
+    row("type 0 into empty", "", End, Type, "0", "");
+    row("type letter into empty", "", End, Type, "a", "");
+    row("type accented letter into empty", "", End, Type, QStringLiteral("ő"), "");
+    row("type blank into empty", "", End, Type, " ", "");
+    row("type minus into empty", "", End, Type, "-", "");
+    row("type plus into empty", "", End, Type, "+", "");
+    row("type point into empty", "", End, Type, ".", "");
+    row("type 0 before 5", "5", Start, Type, "0", "");
+    row("type letter before 5", "5", Start, Type, "a", "");
+    row("type letter after 5", "5", End, Type, "a", "5");
+    row("type two digits into empty", "", End, Type, "98", "9");
+    row("type letter then digit", "", End, Type, "a5", "5");
+    row("paste 123 into empty", "", End, Paste, "123", "1");
+    row("paste blank 7 into empty", "", End, Paste, " 7", "");
+    row("paste a5 into empty", "", End, Paste, "a5", "");
+    row("paste 0 into empty", "", End, Paste, "0", "");
+    row("paste 98 over selected 5", "5", All, Paste, "98", "9");
+    row("paste 3 before 5", "5", Start, Paste, "3", "3");
+    row("paste 3 after 5", "5", End, Paste, "3", "5");
+    row("paste with line feed", "", End, Paste, "4\n5", "4");
+    row("paste by method 123", "", End, PasteByMethod, "123", "1");
+    row("paste by method blank 7", "", End, PasteByMethod, " 7", "");
+    row("backspace deletes digit", "5", End, Backspace, "", "");
+    row("delete deletes digit", "5", Start, Delete, "", "");
+    row("delete selected digit", "5", All, Delete, "", "");
+    row("cut selected digit", "5", All, Cut, "", "");
+    row("code writes 10", "", End, CodeWrite, "10", "1");
+    row("code writes 10 over 5", "5", End, CodeWrite, "10", "1");
+    row("code writes empty over 5", "5", End, CodeWrite, "", "");
+    row("code writes empty over empty", "", End, CodeWrite, "", "");
+    row("code writes 05", "", End, CodeWrite, "05", "");
+    row("code writes a5", "", End, CodeWrite, "a5", "");
+    row("code writes 9x", "", End, CodeWrite, "9x", "9");
+    row("code writes blank 7", "", End, CodeWrite, " 7", "");
+    row("code writes minus 1", "", End, CodeWrite, "-1", "");
+    row("code writes same digit", "5", End, CodeWrite, "5", "5");
+    row("code writes long text", "", End, CodeWrite, QString(1000, u'7'), "7");
+}
+
+void CellTextTest::rule()
+{
+    QFETCH(QString, initial);
+    QFETCH(Caret, caret);
+    QFETCH(Action, action);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+
+    rt::TextBox *cell = m_form->cell(m_open);
+    cell->setText(initial);
+    const std::vector<CellState> before = boardState(*m_form);
+
+    act(cell, initial, caret, action, input);
+
+    QCOMPARE(cell->text(), expected);
+    if (action == Action::Cut)
+        QCOMPARE(QApplication::clipboard()->text(), initial);
+    // The rule touches that cell's text alone.
+    const std::vector<CellState> after = boardState(*m_form);
+    for (int i = 0; i < board::CellCount; ++i) {
+        CellState expectedState = before[std::size_t(i)];
+        if (i == m_open)
+            expectedState.text = expected;
+        QVERIFY2(after[std::size_t(i)] == expectedState, qPrintable(QStringLiteral("cell %1").arg(i)));
+    }
+}
+
+void CellTextTest::coloursAreKept_data()
+{
+    QTest::addColumn<quint32>("colour");
+    QTest::newRow("open") << board::colour::White;
+    QTest::newRow("marked") << board::colour::Green;
+    QTest::newRow("conflict in box or column") << board::colour::Red;
+    QTest::newRow("conflict in row") << board::colour::Magenta;
+}
+
+void CellTextTest::coloursAreKept()
+{
+    QFETCH(quint32, colour);
+    rt::TextBox *cell = m_form->cell(m_open);
+    cell->setBackColor(colour);
+
+    act(cell, "", Caret::End, Action::Type, "4");
+    QCOMPARE(cell->text(), QStringLiteral("4"));
+    QCOMPARE(cell->backColor(), colour);
+    act(cell, "4", Caret::Start, Action::Type, "x");
+    QCOMPARE(cell->text(), QString());
+    QCOMPARE(cell->backColor(), colour);
+    act(cell, "", Caret::End, Action::CodeWrite, "61");
+    QCOMPARE(cell->text(), QStringLiteral("6"));
+    QCOMPARE(cell->backColor(), colour);
+    QVERIFY(!cell->isLocked());
+
+    cell->setBackColor(board::colour::White);
+}
+
+void CellTextTest::givenCellTakesNoTypingButCodeWrites()
+{
+    rt::TextBox *cell = m_form->cell(m_given);
+    const QString digit = cell->text();
+    QCOMPARE(digit.size(), 1);
+    const QString other = digit == u'3' ? QStringLiteral("4") : QStringLiteral("3");
+
+    // Typed, pasted, deleted or cut: nothing changes.
+    struct Attempt {
+        Caret caret;
+        Action action;
+        QString input;
+    };
+    const Attempt attempts[] = {
+        {Caret::End, Action::Type, other},        {Caret::Start, Action::Type, other},
+        {Caret::All, Action::Type, other},        {Caret::All, Action::Paste, other},
+        {Caret::End, Action::Backspace, {}},      {Caret::Start, Action::Delete, {}},
+        {Caret::All, Action::Cut, {}},
+    };
+    for (const Attempt &attempt : attempts) {
+        act(cell, digit, attempt.caret, attempt.action, attempt.input);
+        QCOMPARE(cell->text(), digit);
+    }
+
+    // Written by code, the text passes the rule.
+    act(cell, digit, Caret::End, Action::CodeWrite, other + digit);
+    QCOMPARE(cell->text(), other);
+    act(cell, other, Caret::End, Action::CodeWrite, QStringLiteral("x"));
+    QCOMPARE(cell->text(), QString());
+    QVERIFY(cell->isLocked());
+    QCOMPARE(cell->backColor(), board::colour::ButtonFace);
+    cell->setText(digit);
+}
+
+void CellTextTest::changeRunsInsideWriteAndNotForSameText()
+{
+    rt::TextBox box(nullptr);
+    QStringList seen;
+    connect(&box, &rt::TextBox::change, &box, [&] { seen << box.text(); });
+
+    box.setText(QStringLiteral("a"));
+    QCOMPARE(seen, QStringList{QStringLiteral("a")}); // before the write returned
+    box.setText(QStringLiteral("a"));
+    QCOMPARE(seen.size(), 1);
+    box.setText(QString());
+    QCOMPARE(seen, (QStringList{QStringLiteral("a"), QString()}));
+    box.setText(QString());
+    QCOMPARE(seen.size(), 2);
+
+    // A locked box still changes for code, and a change of colour, lock or drag mode is none.
+    box.setLocked(true);
+    box.setText(QStringLiteral("b"));
+    QCOMPARE(seen.size(), 3);
+    box.setBackColor(0x00FF00);
+    box.setLocked(false);
+    box.setDragMode(rt::TextBox::DragMode::Automatic);
+    box.setDragMode(rt::TextBox::DragMode::Manual);
+    QCOMPARE(seen.size(), 3);
+
+    // The player's edits raise it too, once per change.
+    box.show();
+    box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    box.setFocus();
+    box.setCursorPosition(1);
+    QTest::keyClicks(&box, QStringLiteral("cd"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QCOMPARE(seen, (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("bc"),
+                                QStringLiteral("bcd"), QStringLiteral("bc")}));
+    // Moving the caret or selecting changes nothing.
+    box.selectAll();
+    QTest::keyClick(&box, Qt::Key_Home);
+    QCOMPARE(seen.size(), 6);
+}
+
+void CellTextTest::changeIsReentrant()
+{
+    // A handler that writes a different text runs again inside its own write.
+    rt::TextBox box(nullptr);
+    int depth = 0;
+    int deepest = 0;
+    QStringList order;
+    connect(&box, &rt::TextBox::change, &box, [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        order << QStringLiteral("in %1").arg(box.text());
+        if (box.text().size() > 1)
+            box.setText(box.text().left(box.text().size() - 1));
+        order << QStringLiteral("out %1").arg(box.text());
+        --depth;
+    });
+    box.setText(QStringLiteral("abc"));
+    QCOMPARE(box.text(), QStringLiteral("a"));
+    QCOMPARE(deepest, 3);
+    QCOMPARE(order, (QStringList{"in abc", "in ab", "in a", "out a", "out a", "out a"}));
+}
+
+void CellTextTest::ruleNestsAtMostThreeDeep()
+{
+    // The cell's own rule, counted from the outside: each run is one emission of the cell's
+    // Change event, so the depth of nested emissions is the number of runs active at once.
+    Form1 form;
+    rt::TextBox *cell = form.cell(0);
+    disconnect(cell, &rt::TextBox::change, &form, nullptr);
+    int depth = 0;
+    int deepest = 0;
+    int runs = 0;
+    connect(cell, &rt::TextBox::change, &form, [&] {
+        ++depth;
+        ++runs;
+        deepest = std::max(deepest, depth);
+        form.text1_Change(0);
+        --depth;
+    });
+
+    struct Case {
+        QString text;
+        QString expected;
+        int deepest;
+        int runs;
+    };
+    // "a5": the outer run writes "a", whose run writes "", whose run writes nothing new.
+    const Case cases[] = {
+        {QStringLiteral("a5"), QString(), 3, 3},   {QStringLiteral("05"), QString(), 3, 3},
+        {QStringLiteral("53"), QStringLiteral("5"), 2, 2}, {QStringLiteral("7"), QStringLiteral("7"), 1, 1},
+        {QStringLiteral("x"), QString(), 2, 2},    {QString(1000, u'x'), QString(), 3, 3},
+    };
+    for (const Case &c : cases) {
+        cell->setText(QStringLiteral("1"));
+        depth = deepest = runs = 0;
+        cell->setText(c.text);
+        QCOMPARE(cell->text(), c.expected);
+        QCOMPARE(depth, 0);
+        QCOMPARE(deepest, c.deepest);
+        QCOMPARE(runs, c.runs);
+    }
+}
+
+void CellTextTest::basegridHoldsBasePatternAfterLoad()
+{
+    Form1 form;
+    QCOMPARE(form.basegrid[0], QStringLiteral("1"));
+    QCOMPARE(form.basegrid[40], QStringLiteral("9"));
+    QCOMPARE(form.basegrid[80], QStringLiteral("8"));
+    const QString pattern = testing::basePattern();
+    for (int i = 0; i < board::CellCount; ++i)
+        QCOMPARE(form.basegrid[std::size_t(i)], QString(pattern[i]));
+    // Dealing writes over the cells, never over the copy.
+    form.Command1_Click();
+    for (int i = 0; i < board::CellCount; ++i)
+        QCOMPARE(form.basegrid[std::size_t(i)], QString(pattern[i]));
+}
+
+QTEST_MAIN(CellTextTest)
+#include "tst_celltext.moc"

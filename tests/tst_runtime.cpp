@@ -1,0 +1,273 @@
+// The runtime layer's conversions, substring search and random source.
+#include "shell/random.h"
+#include "shell/services.h"
+
+#include <QTest>
+
+#include <array>
+#include <vector>
+
+class RuntimeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void val_data();
+    void val();
+    void str_data();
+    void str();
+    void format00_data();
+    void format00();
+    void inStrText_data();
+    void inStrText();
+
+    void randomValuesLieInUnitInterval();
+    void seedMakesSequenceReproducible();
+    void reseedAtUnchangedClockDoesNotRestartSequence();
+    void reseedWithDifferentClocksDiffers();
+};
+
+namespace {
+
+std::vector<float> draw(int count)
+{
+    std::vector<float> values;
+    values.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        values.push_back(rt::rnd().next());
+    return values;
+}
+
+rt::RandomSource::Clock constantClock(quint64 reading)
+{
+    return [reading] { return reading; };
+}
+
+} // namespace
+
+void RuntimeTest::val_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("blank") << " " << 0.0;
+    QTest::newRow("letter") << "a" << 0.0;
+    QTest::newRow("letter before digit") << "a5" << 0.0;
+    QTest::newRow("sign alone") << "-" << 0.0;
+    QTest::newRow("point alone") << "." << 0.0;
+    QTest::newRow("digit") << "7" << 7.0;
+    QTest::newRow("zero") << "0" << 0.0;
+    QTest::newRow("leading zero") << "05" << 5.0;
+    QTest::newRow("leading number") << "12abc" << 12.0;
+    QTest::newRow("digit then blank then digit") << "1 2 3" << 123.0;
+    QTest::newRow("leading blanks") << "   42" << 42.0;
+    QTest::newRow("tab and line feed") << "\t4\n2" << 42.0;
+    QTest::newRow("minus") << "-1" << -1.0;
+    QTest::newRow("plus") << "+7" << 7.0;
+    QTest::newRow("minus blank digit") << "- 3" << -3.0;
+    QTest::newRow("two signs") << "--3" << 0.0;
+    QTest::newRow("decimal") << "2.5" << 2.5;
+    QTest::newRow("leading point") << ".5" << 0.5;
+    QTest::newRow("second point stops") << "1.2.3" << 1.2;
+    QTest::newRow("exponent") << "1e3" << 1000.0;
+    QTest::newRow("exponent without digits") << "2e" << 2.0;
+    QTest::newRow("hex") << "&H1F" << 31.0;
+    QTest::newRow("hex lower case") << "&hff" << 255.0;
+    QTest::newRow("hex stops at non-digit") << "&HAZ" << 10.0;
+    QTest::newRow("hex without digits") << "&H" << 0.0;
+    QTest::newRow("octal") << "&O17" << 15.0;
+    QTest::newRow("ampersand alone") << "&" << 0.0;
+    QTest::newRow("ampersand letter") << "&X1" << 0.0;
+    QTest::newRow("non-ASCII digit is no digit") << QStringLiteral("\u0665") << 0.0;
+    QTest::newRow("accented letter") << QStringLiteral("ő9") << 0.0;
+}
+
+void RuntimeTest::val()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(rt::val(text), value);
+}
+
+void RuntimeTest::str_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0") << 0.0 << "0";
+    QTest::newRow("3") << 3.0 << "3";
+    QTest::newRow("9") << 9.0 << "9";
+    QTest::newRow("10") << 10.0 << "10";
+    QTest::newRow("-1") << -1.0 << "-1";
+    QTest::newRow("2.5") << 2.5 << "2.5";
+    QTest::newRow("large whole number") << 123456789.0 << "123456789";
+}
+
+void RuntimeTest::str()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(rt::str(value), text);
+}
+
+void RuntimeTest::format00_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0") << 0 << "00";
+    QTest::newRow("7") << 7 << "07";
+    QTest::newRow("10") << 10 << "10";
+    QTest::newRow("59") << 59 << "59";
+    QTest::newRow("100") << 100 << "100";
+    QTest::newRow("255") << 255 << "255";
+}
+
+void RuntimeTest::format00()
+{
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QCOMPARE(rt::format00(value), text);
+}
+
+void RuntimeTest::inStrText_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("position");
+
+    QTest::newRow("both empty") << "" << "" << 0;
+    QTest::newRow("a empty") << "" << "x" << 0;
+    QTest::newRow("b empty") << "abc" << "" << 1;
+    QTest::newRow("b empty, a blank") << " " << "" << 1;
+    QTest::newRow("at start") << "abc" << "a" << 1;
+    QTest::newRow("in middle") << "abc" << "b" << 2;
+    QTest::newRow("at end") << "abc" << "bc" << 2;
+    QTest::newRow("first of two") << "abab" << "b" << 2;
+    QTest::newRow("other case") << "ABC" << "bc" << 2;
+    QTest::newRow("mixed case") << "aXa" << "xA" << 2;
+    QTest::newRow("accented other case") << QStringLiteral("ŐRÜLT") << QStringLiteral("ü") << 3;
+    QTest::newRow("absent") << "abc" << "d" << 0;
+    QTest::newRow("longer than a") << "abc" << "abcd" << 0;
+    QTest::newRow("equal") << "Sikerült" << "sikerült" << 1;
+}
+
+void RuntimeTest::inStrText()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, position);
+    QCOMPARE(rt::inStrText(a, b), position);
+}
+
+void RuntimeTest::randomValuesLieInUnitInterval()
+{
+    rt::rnd().seed(7);
+    double sum = 0;
+    float lowest = 1;
+    float highest = 0;
+    const int count = 20000;
+    for (const float u : draw(count)) {
+        QVERIFY2(u >= 0.0f && u < 1.0f, qPrintable(QString::number(double(u))));
+        sum += double(u);
+        lowest = std::min(lowest, u);
+        highest = std::max(highest, u);
+    }
+    // Spread over the whole interval, not stuck in part of it.
+    QVERIFY(lowest < 0.01f);
+    QVERIFY(highest > 0.99f);
+    QVERIFY(qAbs(sum / count - 0.5) < 0.02);
+    // The deal's draw of 0..3 shuffles takes each count.
+    rt::rnd().seed(8);
+    std::array<int, 4> counts{};
+    for (const float u : draw(4000))
+        ++counts[std::size_t(int(4 * u))];
+    for (const int c : counts)
+        QVERIFY(c > 800);
+}
+
+void RuntimeTest::seedMakesSequenceReproducible()
+{
+    rt::rnd().seed(42, constantClock(5));
+    auto first = draw(10);
+    rt::rnd().reseedFromClock();
+    const auto firstAfterReseed = draw(10);
+
+    rt::rnd().seed(42, constantClock(5));
+    QCOMPARE(draw(10), first);
+    rt::rnd().reseedFromClock();
+    QCOMPARE(draw(10), firstAfterReseed);
+
+    rt::rnd().seed(43, constantClock(5));
+    QVERIFY(draw(10) != first);
+}
+
+void RuntimeTest::reseedAtUnchangedClockDoesNotRestartSequence()
+{
+    // The clock reads the same at every re-seed, as a coarse clock does when a deal re-seeds
+    // several times within one tick.
+    int readings = 0;
+    rt::rnd().seed(1, [&readings] {
+        ++readings;
+        return quint64{123456};
+    });
+    rt::rnd().reseedFromClock();
+    QCOMPARE(readings, 1);
+    const auto afterFirst = draw(8);
+    rt::rnd().reseedFromClock();
+    const auto afterSecond = draw(8);
+    rt::rnd().reseedFromClock();
+    const auto afterThird = draw(8);
+
+    QVERIFY(afterSecond != afterFirst);
+    QVERIFY(afterThird != afterSecond);
+    QVERIFY(afterThird != afterFirst);
+
+    // Nor does a re-seed straight after another, with nothing drawn between.
+    rt::rnd().seed(1, constantClock(123456));
+    rt::rnd().reseedFromClock();
+    const auto once = draw(8);
+    rt::rnd().seed(1, constantClock(123456));
+    rt::rnd().reseedFromClock();
+    rt::rnd().reseedFromClock();
+    QVERIFY(draw(8) != once);
+
+    // The clock of the default seed always reads 0; it does not restart the sequence either.
+    rt::rnd().seed(9);
+    const auto plain = draw(8);
+    rt::rnd().reseedFromClock();
+    const auto reseeded = draw(8);
+    rt::rnd().seed(9);
+    rt::rnd().reseedFromClock();
+    rt::rnd().reseedFromClock();
+    QVERIFY(reseeded != plain);
+    QVERIFY(draw(8) != reseeded);
+}
+
+void RuntimeTest::reseedWithDifferentClocksDiffers()
+{
+    rt::rnd().seed(3, constantClock(1000));
+    rt::rnd().reseedFromClock();
+    const auto atThousand = draw(10);
+
+    rt::rnd().seed(3, constantClock(1001));
+    rt::rnd().reseedFromClock();
+    const auto atThousandOne = draw(10);
+
+    rt::rnd().seed(3, constantClock(0));
+    rt::rnd().reseedFromClock();
+    const auto atZero = draw(10);
+
+    QVERIFY(atThousand != atThousandOne);
+    QVERIFY(atThousand != atZero);
+    QVERIFY(atThousandOne != atZero);
+
+    // The system clock, back in use, keeps giving fresh values.
+    rt::rnd().useSystemClock();
+    const auto beforeReseed = draw(10);
+    rt::rnd().reseedFromClock();
+    QVERIFY(draw(10) != beforeReseed);
+}
+
+QTEST_GUILESS_MAIN(RuntimeTest)
+#include "tst_runtime.moc"

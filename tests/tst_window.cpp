@@ -1,0 +1,370 @@
+// The window as it opens: every control's place, parent and visibility, the stacking, the
+// focus and tab order, the fonts, the design state, and closing it in the middle of a deal.
+#include "shell/form1.h"
+#include "shell/random.h"
+#include "support/boardtext.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QProcess>
+#include <QStyleOptionFrame>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using WidgetOf = std::function<QWidget *(const Form1 &)>;
+Q_DECLARE_METATYPE(WidgetOf)
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controls_data();
+    void controls();
+    void hiddenControlsAndTimer();
+    void windowFrame();
+    void infoPanelLiesInFrontOfBoardAndCoversIt();
+    void topRowLiesInFrontOfFrame();
+    void focusStartsOnNewGameButton();
+    void tabOrder();
+    void textsFitTheirBoxes();
+    void designStateAfterStart();
+    void clockBoxTakesTypingLevelBoxDoesNot();
+    void closingDuringRevealEndsProgram();
+
+private:
+    void showAndActivate();
+
+    std::unique_ptr<Form1> m_form;
+};
+
+namespace {
+
+int pixels(int twips)
+{
+    return qRound(twips / 15.0);
+}
+
+// A rectangle in twips as pixels: each edge is rounded on its own.
+QRect pixelRect(int left, int top, int width, int height)
+{
+    return QRect(QPoint(pixels(left), pixels(top)), QPoint(pixels(left + width) - 1, pixels(top + height) - 1));
+}
+
+// The width a line edit has for its text, as it lays the text out.
+int usableTextWidth(const QLineEdit &box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.lineWidth = box.hasFrame() ? box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box) : 0;
+    option.features = QStyleOptionFrame::None;
+    const QRect contents = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+    constexpr int kLineEditHorizontalMargin = 2; // QLineEdit's own margin on each side of the text
+    return contents.marginsRemoved(box.textMargins()).width() - 2 * kLineEditHorizontalMargin;
+}
+
+} // namespace
+
+void WindowTest::init()
+{
+    rt::rnd().seed(11);
+    m_form = std::make_unique<Form1>();
+}
+
+void WindowTest::cleanup()
+{
+    m_form.reset();
+}
+
+void WindowTest::showAndActivate()
+{
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void WindowTest::controls_data()
+{
+    QTest::addColumn<WidgetOf>("widget");
+    QTest::addColumn<WidgetOf>("parent");
+    QTest::addColumn<QRect>("twips"); // left, top, width, height
+    QTest::addColumn<bool>("shown");  // visible once the window is shown
+
+    const WidgetOf window = [](const Form1 &f) -> QWidget * { return const_cast<Form1 *>(&f); };
+    const WidgetOf board = [](const Form1 &f) -> QWidget * { return f.Picture1; };
+    const WidgetOf panel = [](const Form1 &f) -> QWidget * { return f.Picture2; };
+    auto row = [&](const char *name, WidgetOf widget, WidgetOf parent, int l, int t, int w, int h, bool shown) {
+        QTest::newRow(name) << widget << parent << QRect(l, t, w, h) << shown;
+    };
+
+    row("Command1", [](const Form1 &f) { return f.Command1; }, window, 240, 240, 1455, 615, true);
+    row("Command8", [](const Form1 &f) { return f.Command8; }, window, 1800, 240, 1455, 615, true);
+    row("Text4", [](const Form1 &f) { return f.Text4; }, window, 3360, 240, 2115, 555, true);
+    row("Command11", [](const Form1 &f) { return f.Command11; }, window, 5640, 240, 1335, 375, true);
+    row("Frame1", [](const Form1 &f) { return f.Frame1; }, window, 120, 0, 6975, 975, true);
+    row("Text3", [](const Form1 &f) { return f.Text3; }, window, 7200, 240, 435, 645, true);
+    row("Command9", [](const Form1 &f) { return f.Command9; }, window, 7800, 240, 435, 315, true);
+    row("Command10", [](const Form1 &f) { return f.Command10; }, window, 7800, 600, 435, 315, true);
+    row("label2(1)", [](const Form1 &f) { return f.label2.at(1); }, window, 8280, 240, 1035, 255, true);
+    for (int k = 0; k < 9; ++k) {
+        const QByteArray name = "Command13(" + QByteArray::number(k) + ")";
+        row(name.constData(), [k](const Form1 &f) { return f.Command13[std::size_t(k)]; }, window,
+            7200 + 600 * (k % 3), 1200 + 600 * (k / 3), 615, 615, true);
+    }
+    row("Picture1", [](const Form1 &f) { return f.Picture1; }, window, 240, 1200, 6780, 6735, true);
+    row("Picture2", [](const Form1 &f) { return f.Picture2; }, window, 240, 1200, 6795, 6795, false);
+    // Inside the hidden panel: shown with it.
+    row("Label1", [](const Form1 &f) { return f.Label1; }, panel, 1800, 1320, 2955, 1095, true);
+    row("Command12", [](const Form1 &f) { return f.Command12; }, panel, 2520, 2880, 1455, 615, true);
+    for (int i = 0; i < 81; ++i) {
+        const int r = i / 9;
+        const int c = i % 9;
+        const QByteArray name = "Text1(" + QByteArray::number(i) + ")";
+        row(name.constData(), [i](const Form1 &f) { return f.cell(i); }, board, 720 * c + 120 * (c / 3),
+            720 * r + 120 * (r / 3), 700, 675, false);
+    }
+}
+
+void WindowTest::controls()
+{
+    QFETCH(WidgetOf, widget);
+    QFETCH(WidgetOf, parent);
+    QFETCH(QRect, twips);
+    QFETCH(bool, shown);
+
+    m_form->show();
+    QWidget *control = widget(*m_form);
+    QWidget *container = parent(*m_form);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), container);
+    // Places are measured from the container's inner area, inside its border.
+    const QPoint origin = container->contentsRect().topLeft();
+    QCOMPARE(control->geometry(),
+             pixelRect(twips.x(), twips.y(), twips.width(), twips.height()).translated(origin));
+    QCOMPARE(control->isVisibleTo(container), shown);
+    if (container == m_form.get())
+        QCOMPARE(control->isVisible(), shown);
+}
+
+void WindowTest::hiddenControlsAndTimer()
+{
+    m_form->show();
+    for (QWidget *hidden : {static_cast<QWidget *>(m_form->Command2), static_cast<QWidget *>(m_form->Command3),
+                            static_cast<QWidget *>(m_form->Command4), static_cast<QWidget *>(m_form->Command5),
+                            static_cast<QWidget *>(m_form->Command7)}) {
+        QCOMPARE(hidden->parentWidget(), m_form.get());
+        QVERIFY(!hidden->isVisible());
+    }
+    QVERIFY(!m_form->Timer2->isEnabled());
+    QCOMPARE(m_form->Timer2->interval(), 1000);
+}
+
+void WindowTest::windowFrame()
+{
+    m_form->show();
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Novenix 1.1"));
+    QCOMPARE(m_form->size(), QSize(615, 560));
+    QCOMPARE(m_form->minimumSize(), QSize(615, 560));
+    QCOMPARE(m_form->maximumSize(), QSize(615, 560));
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!m_form->windowIcon().isNull());
+    QVERIFY(!m_form->windowIcon().pixmap(16, 16).isNull());
+    // A resize by the window system is refused.
+    m_form->resize(800, 700);
+    QCOMPARE(m_form->size(), QSize(615, 560));
+}
+
+void WindowTest::infoPanelLiesInFrontOfBoardAndCoversIt()
+{
+    m_form->show();
+    m_form->Command1_Click();
+    m_form->Picture2->show();
+    const QRect board = m_form->Picture1->geometry();
+    QVERIFY(m_form->Picture2->geometry().contains(board));
+    // Every cell, and the board's corners, are under the panel for the mouse.
+    const QPoint boardOrigin = m_form->Picture1->mapTo(m_form.get(), QPoint(0, 0));
+    for (int i = 0; i < 81; ++i) {
+        const QPoint centre = m_form->cell(i)->geometry().center() + boardOrigin;
+        QWidget *hit = m_form->childAt(centre);
+        QVERIFY2(hit == m_form->Picture2 || m_form->Picture2->isAncestorOf(hit), qPrintable(QString::number(i)));
+    }
+    for (const QPoint corner : {board.topLeft(), board.topRight(), board.bottomLeft(), board.bottomRight()}) {
+        QWidget *hit = m_form->childAt(corner);
+        QVERIFY(hit == m_form->Picture2 || m_form->Picture2->isAncestorOf(hit));
+    }
+    m_form->Picture2->hide();
+    const QPoint centre = m_form->cell(40)->geometry().center() + boardOrigin;
+    QCOMPARE(m_form->childAt(centre), m_form->cell(40));
+}
+
+void WindowTest::topRowLiesInFrontOfFrame()
+{
+    m_form->show();
+    for (QWidget *control : {static_cast<QWidget *>(m_form->Command1), static_cast<QWidget *>(m_form->Command8),
+                             static_cast<QWidget *>(m_form->Text4), static_cast<QWidget *>(m_form->Command11)}) {
+        QVERIFY(m_form->Frame1->geometry().contains(control->geometry()));
+        QCOMPARE(m_form->childAt(control->geometry().center()), control);
+        QCOMPARE(m_form->childAt(control->geometry().topLeft()), control);
+    }
+    QCOMPARE(m_form->Frame1->focusPolicy(), Qt::NoFocus);
+}
+
+void WindowTest::focusStartsOnNewGameButton()
+{
+    showAndActivate();
+    QCOMPARE(QApplication::focusWidget(), m_form->Command1);
+    // So the keyboard alone deals the first puzzle.
+    QTest::keyClick(m_form->Command1, Qt::Key_Space);
+    QTRY_VERIFY(m_form->cell(0)->isVisible());
+    for (int i = 0; i < 81; ++i)
+        QVERIFY(m_form->cell(i)->isVisible());
+    QVERIFY(m_form->Timer2->isEnabled());
+}
+
+void WindowTest::tabOrder()
+{
+    showAndActivate();
+    m_form->Command1_Click();
+    QVERIFY(m_form->cell(0)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), m_form->Command1);
+
+    // Hidden controls (the info panel and its button), labels and the frame are passed over.
+    std::vector<QWidget *> expected{m_form->Text3, m_form->Text4, m_form->Picture1};
+    for (int i = 26; i >= 0; --i)
+        expected.push_back(m_form->cell(i));
+    for (int i = 27; i < 81; ++i)
+        expected.push_back(m_form->cell(i));
+    expected.insert(expected.end(), {m_form->Command9, m_form->Command10, m_form->Command11, m_form->Command8});
+    expected.insert(expected.end(), m_form->Command13.begin(), m_form->Command13.end());
+    expected.push_back(m_form->Command1); // and round again
+
+    const qint16 selected = m_form->selcell;
+    for (std::size_t step = 0; step < expected.size(); ++step) {
+        QWidget *from = QApplication::focusWidget();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QVERIFY2(QApplication::focusWidget() == expected[step],
+                 qPrintable(QStringLiteral("step %1: from %2 to %3, expected %4")
+                                .arg(step)
+                                .arg(from ? from->objectName() : QString(),
+                                     QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                                     expected[step]->objectName())));
+    }
+    // Moving the focus by Tab clicks no cell.
+    QCOMPARE(m_form->selcell, selected);
+
+    // The two turns of the cells' order.
+    m_form->cell(0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->cell(27));
+    m_form->cell(26)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->cell(25));
+}
+
+void WindowTest::textsFitTheirBoxes()
+{
+    m_form->show();
+    struct Case {
+        const char *name;
+        rt::TextBox *box;
+        QString text;
+    };
+    const Case cases[] = {
+        {"clock", m_form->Text4, QStringLiteral("00:00:00")},
+        {"widest clock", m_form->Text4, QStringLiteral("88:88:88")},
+        {"level", m_form->Text3, QStringLiteral("9")},
+        {"widest level", m_form->Text3, QStringLiteral("8")},
+        {"cell", m_form->cell(40), QStringLiteral("8")},
+    };
+    for (const Case &c : cases) {
+        const QFontMetrics metrics(c.box->font());
+        QVERIFY2(metrics.horizontalAdvance(c.text) <= usableTextWidth(*c.box),
+                 qPrintable(QStringLiteral("%1: %2 > %3")
+                                .arg(QString::fromLatin1(c.name))
+                                .arg(metrics.horizontalAdvance(c.text))
+                                .arg(usableTextWidth(*c.box))));
+        QVERIFY2(metrics.tightBoundingRect(c.text).height() <= c.box->contentsRect().height(), c.name);
+    }
+    // The replacements have every Hungarian letter.
+    for (QWidget *w : {static_cast<QWidget *>(m_form->Text4), static_cast<QWidget *>(m_form->Text3),
+                       static_cast<QWidget *>(m_form->label2.at(1)), static_cast<QWidget *>(m_form->Label1)}) {
+        const QFontMetrics metrics(w->font());
+        for (const QChar letter : QStringLiteral("őŐűŰáéíóöúü"))
+            QVERIFY(metrics.inFont(letter));
+    }
+}
+
+void WindowTest::designStateAfterStart()
+{
+    m_form->show();
+    QCOMPARE(testing::readBoard(*m_form), testing::basePattern());
+    for (int i = 0; i < 81; ++i) {
+        rt::TextBox *cell = m_form->cell(i);
+        QVERIFY(cell->isHidden());
+        QVERIFY(!cell->isLocked());
+        QCOMPARE(cell->dragMode(), rt::TextBox::DragMode::Manual);
+    }
+    QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
+    QCOMPARE(m_form->Text4->text(), QStringLiteral("00:00:00"));
+    QVERIFY(!m_form->Timer2->isEnabled()); // the clock stands still
+    QCOMPARE(m_form->hours, quint8{0});
+    QCOMPARE(m_form->minutes, qint16{0});
+    QCOMPARE(m_form->seconds, qint16{0});
+    QCOMPARE(m_form->selcell, qint16{0});
+    QVERIFY(!m_form->Picture2->isVisible());
+    QVERIFY(m_form->Picture1->isVisible());
+}
+
+void WindowTest::clockBoxTakesTypingLevelBoxDoesNot()
+{
+    showAndActivate();
+    QVERIFY(!m_form->Text4->isLocked());
+    QVERIFY(m_form->Text3->isLocked());
+
+    m_form->Text4->setFocus();
+    m_form->Text4->selectAll();
+    QTest::keyClicks(m_form->Text4, QStringLiteral("12:34"));
+    QCOMPARE(m_form->Text4->text(), QStringLiteral("12:34"));
+
+    m_form->Text3->setFocus();
+    m_form->Text3->selectAll();
+    QTest::keyClicks(m_form->Text3, QStringLiteral("7"));
+    QTest::keyClick(m_form->Text3, Qt::Key_Backspace);
+    QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
+}
+
+// The probe shows the window, deals, and closes the window from a timer during the reveal.
+// It prints how many cells were revealed when it closed, and a line after anything that
+// should never run again.
+void WindowTest::closingDuringRevealEndsProgram()
+{
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    probe.setProcessEnvironment(environment);
+    probe.setProgram(QStringLiteral(NOVENIX_CLOSING_PROBE));
+    probe.start();
+    QVERIFY2(probe.waitForStarted(), qPrintable(probe.errorString()));
+    // The whole reveal takes well over 81 pauses of 5 ms; a closed window ends at once.
+    QVERIFY2(probe.waitForFinished(10000), "the probe did not end after closing its window");
+    const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+
+    const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1); // nothing after the close
+    QVERIFY2(lines[0].startsWith(QStringLiteral("closing with revealed ")), qPrintable(output));
+    const int revealed = lines[0].section(u' ', -1).toInt();
+    QVERIFY2(revealed > 0 && revealed < 81, qPrintable(output));
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
