@@ -1,6 +1,7 @@
 // The window's controls laid out in their design state, and its load and unload handlers.
 #include "shell/form1.h"
 
+#include "shell/accessibility.h"
 #include "shell/services.h"
 
 #include <QCloseEvent>
@@ -69,6 +70,7 @@ Form1::Form1(QWidget *parent)
     setTabOrder();
     wireEvents();
     Form_Load();
+    installAccessibility(*this);
 }
 
 void Form1::createControls()

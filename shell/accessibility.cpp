@@ -1,0 +1,79 @@
+// Accessible names and cell descriptions for the window.
+#include "shell/accessibility.h"
+
+#include "board/grid.h"
+#include "shell/form1.h"
+
+#include <QEvent>
+
+namespace {
+
+// A cell's kind in words: its colour, told the way the game tells kinds apart. A cell in a
+// colour the game never writes (before the first deal) is no given, so it counts as open.
+QString kindName(quint32 colour)
+{
+    if (board::isGiven(colour))
+        return QStringLiteral("adott");
+    switch (board::kindOf(colour).value_or(board::CellKind::Open)) {
+    case board::CellKind::Marked: return QStringLiteral("megjelölt");
+    case board::CellKind::BoxOrColumnConflict:
+    case board::CellKind::RowConflict: return QStringLiteral("ütközés");
+    case board::CellKind::Given:
+    case board::CellKind::Open: break;
+    }
+    return QStringLiteral("nyitott");
+}
+
+void describe(rt::TextBox *cell)
+{
+    const QString digit = cell->text().isEmpty() ? QStringLiteral("üres") : cell->text();
+    // Setting a different description tells assistive technology that it changed.
+    cell->setAccessibleDescription(kindName(cell->backColor()) + QStringLiteral(", ") + digit);
+}
+
+// Watches the cells for new colours: a cell repaints its background through its palette, so
+// each change of colour arrives as a palette change. Every event goes on unchanged.
+class CellColourWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            describe(static_cast<rt::TextBox *>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void installAccessibility(Form1 &window)
+{
+    const std::pair<QWidget *, QString> names[] = {
+        {window.Command1, QStringLiteral("Új játék")},
+        {window.Command8, QStringLiteral("Ellenőrzés")},
+        {window.Text4, QStringLiteral("Óra")},
+        {window.Command11, QStringLiteral("Info")},
+        {window.Text3, QStringLiteral("Szint")},
+        {window.Command9, QStringLiteral("Szint fel")},
+        {window.Command10, QStringLiteral("Szint le")},
+        {window.Picture1, QStringLiteral("Tábla")},
+        {window.Picture2, QStringLiteral("Információ")},
+        {window.Command12, QStringLiteral("Adomány")},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setAccessibleName(name);
+    for (std::size_t k = 0; k < window.Command13.size(); ++k)
+        window.Command13[k]->setAccessibleName(QStringLiteral("Számgomb %1").arg(k + 1));
+
+    auto *watcher = new CellColourWatcher(&window);
+    for (int index = 0; index < board::CellCount; ++index) {
+        rt::TextBox *cell = window.cell(index);
+        cell->setAccessibleName(
+            QStringLiteral("Sor %1, oszlop %2").arg(board::rowOf(index) + 1).arg(board::columnOf(index) + 1));
+        describe(cell);
+        QObject::connect(cell, &QLineEdit::textChanged, watcher, [cell] { describe(cell); });
+        cell->installEventFilter(watcher);
+    }
+}
