@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,7 +42,7 @@ std::vector<CellState> boardState(const Form1 &form)
 
 // How the player acts on a cell, and where the caret stands first.
 enum class Caret { End, Start, All };
-enum class Action { Type, Paste, PasteByMethod, Backspace, Delete, Cut, CodeWrite };
+enum class Action { Type, Paste, PasteByMethod, InputMethod, Backspace, Delete, Cut, CodeWrite };
 
 } // namespace
 
@@ -59,6 +61,7 @@ private slots:
     void coloursAreKept_data();
     void coloursAreKept();
     void givenCellTakesNoTypingButCodeWrites();
+    void anyEditingLeavesOneDigitOrNothing();
 
     void changeRunsInsideWriteAndNotForSameText();
     void changeIsReentrant();
@@ -128,6 +131,13 @@ void CellTextTest::act(rt::TextBox *cell, const QString &initial, Caret caret, A
         QApplication::clipboard()->setText(input);
         cell->paste();
         break;
+    case Action::InputMethod: {
+        // A text composed by an input method arrives whole, in one commit.
+        QInputMethodEvent commit;
+        commit.setCommitString(input);
+        QApplication::sendEvent(cell, &commit);
+        break;
+    }
     case Action::Backspace: QTest::keyClick(cell, Qt::Key_Backspace); break;
     case Action::Delete: QTest::keyClick(cell, Qt::Key_Delete); break;
     case Action::Cut: QTest::keyClick(cell, Qt::Key_X, Qt::ControlModifier); break;
@@ -177,6 +187,9 @@ void CellTextTest::rule_data()
     row("paste with line feed", "", End, Paste, "4\n5", "4");
     row("paste by method 123", "", End, PasteByMethod, "123", "1");
     row("paste by method blank 7", "", End, PasteByMethod, " 7", "");
+    row("input method commits 42", "", End, InputMethod, "42", "4");
+    row("input method commits letter and digit", "", End, InputMethod, QStringLiteral("é5"), "");
+    row("input method commits 7 before 5", "5", Start, InputMethod, "7", "7");
     row("backspace deletes digit", "5", End, Backspace, "", "");
     row("delete deletes digit", "5", Start, Delete, "", "");
     row("delete selected digit", "5", All, Delete, "", "");
@@ -282,6 +295,54 @@ void CellTextTest::givenCellTakesNoTypingButCodeWrites()
     QVERIFY(cell->isLocked());
     QCOMPARE(cell->backColor(), board::colour::ButtonFace);
     cell->setText(digit);
+}
+
+// Keys, pastes, cuts, undo and redo in a long seeded sequence: after each the cell holds ""
+// or one digit 1 to 9, and nothing else on the board has changed.
+void CellTextTest::anyEditingLeavesOneDigitOrNothing()
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {Qt::Key_1, {}},          {Qt::Key_5, {}},           {Qt::Key_9, {}},
+        {Qt::Key_0, {}},          {Qt::Key_A, {}},           {Qt::Key_Space, {}},
+        {Qt::Key_Minus, {}},      {Qt::Key_Backspace, {}},   {Qt::Key_Delete, {}},
+        {Qt::Key_Home, {}},       {Qt::Key_End, {}},         {Qt::Key_Left, {}},
+        {Qt::Key_Right, {}},      {Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_End, Qt::ShiftModifier},
+        {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier}, {Qt::Key_X, Qt::ControlModifier},
+        {Qt::Key_C, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}, {Qt::Key_Y, Qt::ControlModifier},
+        {Qt::Key_Insert, Qt::ShiftModifier}, {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_Backspace, Qt::ControlModifier},
+    };
+    const QString clips[] = {QStringLiteral("123"), QStringLiteral(" 7"), QStringLiteral("a"), QStringLiteral("4\n"),
+                             QStringLiteral("0"), QStringLiteral("88"), QString()};
+    const QStringList allowed{"", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+    rt::TextBox *cell = m_form->cell(m_open);
+    cell->setText(QStringLiteral("5"));
+    cell->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), cell);
+    const std::vector<CellState> before = boardState(*m_form);
+
+    QRandomGenerator random(2026);
+    for (int step = 0; step < 400; ++step) {
+        const Key &key = keys[random.bounded(int(std::size(keys)))];
+        if (key.key == Qt::Key_V || key.key == Qt::Key_Insert)
+            QApplication::clipboard()->setText(clips[random.bounded(int(std::size(clips)))]);
+        QTest::keyClick(cell, key.key, key.modifiers);
+        const QString context = QStringLiteral("step %1, key %2").arg(step).arg(int(key.key), 0, 16);
+        QVERIFY2(allowed.contains(cell->text()), qPrintable(context + u' ' + cell->text()));
+        const std::vector<CellState> after = boardState(*m_form);
+        for (int i = 0; i < board::CellCount; ++i) {
+            CellState expectedState = before[std::size_t(i)];
+            if (i == m_open)
+                expectedState.text = cell->text();
+            QVERIFY2(after[std::size_t(i)] == expectedState, qPrintable(context + QStringLiteral(" cell %1").arg(i)));
+        }
+    }
 }
 
 void CellTextTest::changeRunsInsideWriteAndNotForSameText()

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QProcess>
+#include <QSet>
 #include <QStyleOptionFrame>
 #include <QTest>
 
@@ -145,6 +146,10 @@ void WindowTest::controls()
     const QPoint origin = container->contentsRect().topLeft();
     QCOMPARE(control->geometry(),
              pixelRect(twips.x(), twips.y(), twips.width(), twips.height()).translated(origin));
+    // The cells lie whole on the board and the panel's controls on the panel (the label
+    // "Szint :" reaches past the window's right edge, as designed).
+    if (container != m_form.get())
+        QVERIFY(container->contentsRect().contains(control->geometry()));
     QCOMPARE(control->isVisibleTo(container), shown);
     if (container == m_form.get())
         QCOMPARE(control->isVisible(), shown);
@@ -175,8 +180,23 @@ void WindowTest::windowFrame()
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::WindowSystemMenuHint);
-    QVERIFY(!m_form->windowIcon().isNull());
-    QVERIFY(!m_form->windowIcon().pixmap(16, 16).isNull());
+    // The icon: a grey-scale picture, drawn (not an empty pixmap).
+    const QImage icon = m_form->windowIcon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(icon.size(), QSize(16, 16));
+    QSet<QRgb> colours;
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            if (qAlpha(pixel) == 0)
+                continue;
+            opaque += qAlpha(pixel) == 255 ? 1 : 0;
+            QVERIFY(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel));
+            colours.insert(pixel);
+        }
+    }
+    QVERIFY(opaque > 200);
+    QVERIFY(colours.size() >= 3);
     // A resize by the window system is refused.
     m_form->resize(800, 700);
     QCOMPARE(m_form->size(), QSize(615, 560));
@@ -232,6 +252,14 @@ void WindowTest::focusStartsOnNewGameButton()
 void WindowTest::tabOrder()
 {
     showAndActivate();
+    // Before the first deal the hidden cells are passed over too.
+    for (QWidget *next : {static_cast<QWidget *>(m_form->Text3), static_cast<QWidget *>(m_form->Text4),
+                          static_cast<QWidget *>(m_form->Picture1), static_cast<QWidget *>(m_form->Command9)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    m_form->Command1->setFocus();
+
     m_form->Command1_Click();
     QVERIFY(m_form->cell(0)->isVisible());
     QCOMPARE(QApplication::focusWidget(), m_form->Command1);
@@ -256,6 +284,11 @@ void WindowTest::tabOrder()
                                 .arg(from ? from->objectName() : QString(),
                                      QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                                      expected[step]->objectName())));
+    }
+    // Backwards with Shift+Tab, the same order reversed.
+    for (std::size_t step = expected.size() - 1; step > 0; --step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(QApplication::focusWidget() == expected[step - 1], qPrintable(QString::number(step)));
     }
     // Moving the focus by Tab clicks no cell.
     QCOMPARE(m_form->selcell, selected);
@@ -311,6 +344,7 @@ void WindowTest::designStateAfterStart()
         QVERIFY(cell->isHidden());
         QVERIFY(!cell->isLocked());
         QCOMPARE(cell->dragMode(), rt::TextBox::DragMode::Manual);
+        QCOMPARE(cell->backColor(), rt::colour::WindowBackground); // a text box's own colour
     }
     QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
     QCOMPARE(m_form->Text4->text(), QStringLiteral("00:00:00"));
