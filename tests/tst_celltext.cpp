@@ -64,6 +64,8 @@ private slots:
     void anyEditingLeavesOneDigitOrNothing();
 
     void changeRunsInsideWriteAndNotForSameText();
+    void backColorKeepsCodeAsWritten_data();
+    void backColorKeepsCodeAsWritten();
     void changeIsReentrant();
     void ruleNestsAtMostThreeDeep();
 
@@ -282,10 +284,15 @@ void CellTextTest::givenCellTakesNoTypingButCodeWrites()
         {Caret::End, Action::Backspace, {}},      {Caret::Start, Action::Delete, {}},
         {Caret::All, Action::Cut, {}},
     };
+    QSignalSpy keysDown(cell, &rt::TextBox::keyDown);
+    QSignalSpy keysUp(cell, &rt::TextBox::keyUp);
     for (const Attempt &attempt : attempts) {
         act(cell, digit, attempt.caret, attempt.action, attempt.input);
         QCOMPARE(cell->text(), digit);
     }
+    // The keys still reach the cell's handlers.
+    QVERIFY(keysDown.count() >= int(std::size(attempts)));
+    QVERIFY(keysUp.count() >= int(std::size(attempts)));
 
     // Written by code, the text passes the rule.
     act(cell, digit, Caret::End, Action::CodeWrite, other + digit);
@@ -384,6 +391,39 @@ void CellTextTest::changeRunsInsideWriteAndNotForSameText()
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Home);
     QCOMPARE(seen.size(), 6);
+}
+
+void CellTextTest::backColorKeepsCodeAsWritten_data()
+{
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QColor>("drawn");
+    QTest::newRow("button face") << board::colour::ButtonFace << QApplication::palette().color(QPalette::Button);
+    QTest::newRow("white") << board::colour::White << QColor(255, 255, 255);
+    QTest::newRow("green") << board::colour::Green << QColor(0, 255, 0);
+    QTest::newRow("red") << board::colour::Red << QColor(255, 0, 0);
+    QTest::newRow("magenta") << board::colour::Magenta << QColor(255, 0, 255);
+    QTest::newRow("light grey") << quint32{0xE0E0E0} << QColor(0xE0, 0xE0, 0xE0);
+    QTest::newRow("blue high byte") << quint32{0xFF8080} << QColor(0x80, 0x80, 0xFF);
+}
+
+void CellTextTest::backColorKeepsCodeAsWritten()
+{
+    QFETCH(quint32, code);
+    QFETCH(QColor, drawn);
+    rt::TextBox box(nullptr);
+    QStringList changes;
+    connect(&box, &rt::TextBox::change, &box, [&] { changes << box.text(); });
+    box.setBackColor(code);
+    QCOMPARE(box.backColor(), code);
+    QCOMPARE(box.property("BackColor").toUInt(), code);
+    QCOMPARE(box.palette().color(QPalette::Base), drawn);
+    QVERIFY(changes.isEmpty());
+    // Through the properties, as a dragged cell is reached.
+    QVERIFY(box.setProperty("BackColor", quint32{0x00FF00}));
+    QCOMPARE(box.backColor(), quint32{0x00FF00});
+    QVERIFY(box.setProperty("Text", QStringLiteral("7")));
+    QCOMPARE(box.property("Text").toString(), QStringLiteral("7"));
+    QCOMPARE(changes, QStringList{QStringLiteral("7")});
 }
 
 void CellTextTest::changeIsReentrant()

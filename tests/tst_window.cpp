@@ -33,6 +33,7 @@ private slots:
     void focusStartsOnNewGameButton();
     void tabOrder();
     void textsFitTheirBoxes();
+    void coloursAreDrawn();
     void designStateAfterStart();
     void clockBoxTakesTypingLevelBoxDoesNot();
     void closingDuringRevealEndsProgram();
@@ -333,6 +334,37 @@ void WindowTest::textsFitTheirBoxes()
         for (const QChar letter : QStringLiteral("őŐűŰáéíóöúü"))
             QVERIFY(metrics.inFont(letter));
     }
+}
+
+// The colours the window is drawn in, read back from its picture.
+void WindowTest::coloursAreDrawn()
+{
+    m_form->show();
+    m_form->Command1_Click();
+    int given = -1;
+    int open = -1;
+    for (int i = 0; i < 81; ++i)
+        (m_form->cell(i)->backColor() == board::colour::ButtonFace ? given : open) = i;
+    QVERIFY(given >= 0 && open >= 0);
+    m_form->cell(open)->setBackColor(board::colour::Green);
+
+    const QImage window = m_form->grab().toImage();
+    auto at = [&](QWidget *w, QPoint p) { return QColor(window.pixel(w->mapTo(m_form.get(), p))); };
+    const QPalette palette = QApplication::palette();
+
+    // Above and below their pictures the buttons show their face colours.
+    QCOMPARE(at(m_form->Command1, QPoint(m_form->Command1->width() / 2, 5)), QColor(255, 0, 0));
+    QCOMPARE(at(m_form->Command8, QPoint(m_form->Command8->width() / 2, 5)), QColor(0, 0xC0, 0));
+    // The board is white between the boxes, the cells show their kinds' colours inside a thin
+    // border, and the level and clock boxes are light grey.
+    const QPoint boardGap = m_form->cell(2)->geometry().topRight() + QPoint(4, 10);
+    QCOMPARE(at(m_form->Picture1, boardGap), QColor(255, 255, 255));
+    QCOMPARE(at(m_form->cell(given), QPoint(3, 3)), palette.color(QPalette::Button));
+    QCOMPARE(at(m_form->cell(open), QPoint(3, 3)), QColor(0, 255, 0));
+    QVERIFY(at(m_form->cell(open), QPoint(0, 3)) != QColor(0, 255, 0));
+    QCOMPARE(at(m_form->Text3, QPoint(4, 4)), QColor(0xE0, 0xE0, 0xE0));
+    QCOMPARE(at(m_form->Text4, QPoint(m_form->Text4->width() - 5, 5)), QColor(0xE0, 0xE0, 0xE0));
+    QCOMPARE(at(m_form.get(), QPoint(m_form->width() - 3, m_form->height() - 3)), palette.color(QPalette::Button));
 }
 
 void WindowTest::designStateAfterStart()
