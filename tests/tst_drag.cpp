@@ -1,0 +1,474 @@
+// The Ctrl-drag exchange: arming a cell by its keys, the drop handler, and the toolkit's own
+// drag and drop.
+//
+// The offscreen platform ends every drag at once without a drop, so the drags with a real
+// mouse run in a second copy of this program, on the X platform of an Xvfb server that the
+// offscreen run starts for it.
+#include "support/boardtext.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using board::colour::ButtonFace;
+using board::colour::Green;
+using board::colour::Magenta;
+using board::colour::Red;
+using board::colour::White;
+using DragMode = rt::TextBox::DragMode;
+
+QPoint centreIn(const Form1 &form, const QWidget *widget)
+{
+    return widget->mapTo(&form, widget->rect().center());
+}
+
+// One cell's state in a fixture, and what is expected of it.
+struct CellState {
+    QString text;
+    quint32 colour;
+    bool locked;
+};
+
+void setCell(rt::TextBox *cell, const CellState &state)
+{
+    cell->setText(state.text);
+    cell->setBackColor(state.colour);
+    cell->setLocked(state.locked);
+}
+
+CellState stateOf(const rt::TextBox *cell)
+{
+    return {cell->text(), cell->backColor(), cell->isLocked()};
+}
+
+bool operator==(const CellState &a, const CellState &b)
+{
+    return a.text == b.text && a.colour == b.colour && a.locked == b.locked;
+}
+
+char *toString(const CellState &state)
+{
+    return QTest::toString(QStringLiteral("\"%1\" colour %2 %3")
+                               .arg(state.text)
+                               .arg(state.colour, 0, 16)
+                               .arg(state.locked ? QStringLiteral("locked") : QStringLiteral("unlocked")));
+}
+
+const CellState Open3{QStringLiteral("3"), White, false};
+const CellState Open7{QStringLiteral("7"), White, false};
+const CellState Given3{QStringLiteral("3"), ButtonFace, true};
+const CellState Given7{QStringLiteral("7"), ButtonFace, true};
+
+} // namespace
+
+class FormFixture : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<Form1> m_form;
+
+    Form1 &form() { return *m_form; }
+    QWindow *window() { return m_form->windowHandle(); }
+
+    bool openForm()
+    {
+        m_form = std::make_unique<Form1>();
+        for (int i = 0; i < board::CellCount; ++i)
+            m_form->cell(i)->show();
+        m_form->show();
+        m_form->activateWindow();
+        return QTest::qWaitForWindowExposed(m_form.get()) && QTest::qWaitForWindowActive(m_form.get());
+    }
+};
+
+// Runs offscreen.
+class TestDrag : public FormFixture {
+    Q_OBJECT
+
+private:
+    enum class Key { CtrlDown, CtrlRepeat, LetterDown, DigitDown, CtrlUp, CtrlRepeatUp, DigitUp, ShiftUp };
+
+    // A key event as the window system hands it to the focused cell.
+    void send(Key key)
+    {
+        switch (key) {
+        case Key::CtrlDown: QTest::keyPress(window(), Qt::Key_Control, Qt::ControlModifier); break;
+        case Key::LetterDown: QTest::keyPress(window(), Qt::Key_A); break;
+        case Key::DigitDown: QTest::keyPress(window(), Qt::Key_4); break;
+        case Key::CtrlUp: QTest::keyRelease(window(), Qt::Key_Control); break;
+        case Key::DigitUp: QTest::keyRelease(window(), Qt::Key_4); break;
+        case Key::ShiftUp: QTest::keyRelease(window(), Qt::Key_Shift); break;
+        case Key::CtrlRepeat:
+        case Key::CtrlRepeatUp: {
+            // A held key: the window system repeats it as presses and releases flagged as repeats.
+            QKeyEvent event(key == Key::CtrlRepeat ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control,
+                            Qt::ControlModifier, QString(), true);
+            QApplication::sendEvent(QApplication::focusWidget(), &event);
+            break;
+        }
+        }
+    }
+
+private slots:
+    void init() { QVERIFY(openForm()); }
+    void cleanup() { m_form.reset(); }
+
+    void armAndDisarm_data()
+    {
+        QTest::addColumn<DragMode>("before");
+        QTest::addColumn<Key>("key");
+        QTest::addColumn<DragMode>("after");
+
+        QTest::newRow("Ctrl down arms") << DragMode::Manual << Key::CtrlDown << DragMode::Automatic;
+        QTest::newRow("Ctrl down again keeps armed") << DragMode::Automatic << Key::CtrlDown << DragMode::Automatic;
+        QTest::newRow("held Ctrl repeats, stays armed") << DragMode::Automatic << Key::CtrlRepeat << DragMode::Automatic;
+        QTest::newRow("a repeat alone arms") << DragMode::Manual << Key::CtrlRepeat << DragMode::Automatic;
+        QTest::newRow("letter down leaves manual") << DragMode::Manual << Key::LetterDown << DragMode::Manual;
+        QTest::newRow("letter down leaves armed") << DragMode::Automatic << Key::LetterDown << DragMode::Automatic;
+        QTest::newRow("digit down leaves armed") << DragMode::Automatic << Key::DigitDown << DragMode::Automatic;
+        QTest::newRow("Ctrl up disarms") << DragMode::Automatic << Key::CtrlUp << DragMode::Manual;
+        QTest::newRow("a repeat's release is no release") << DragMode::Automatic << Key::CtrlRepeatUp
+                                                          << DragMode::Automatic;
+        QTest::newRow("digit up disarms") << DragMode::Automatic << Key::DigitUp << DragMode::Manual;
+        QTest::newRow("Shift up disarms") << DragMode::Automatic << Key::ShiftUp << DragMode::Manual;
+        QTest::newRow("key up on a manual cell") << DragMode::Manual << Key::DigitUp << DragMode::Manual;
+    }
+
+    void armAndDisarm()
+    {
+        QFETCH(DragMode, before);
+        QFETCH(Key, key);
+        QFETCH(DragMode, after);
+
+        rt::TextBox *cell = form().cell(30);
+        setCell(cell, Given3); // a given, so that the digit keys leave its text alone
+        cell->setFocus();
+        QCOMPARE(QApplication::focusWidget(), cell);
+        cell->setDragMode(before);
+
+        send(key);
+
+        QCOMPARE(cell->dragMode(), after);
+        QCOMPARE(cell->text(), QStringLiteral("3"));
+        QCOMPARE(form().cell(31)->dragMode(), DragMode::Manual);
+    }
+
+    // Only the focused cell takes the keys: a cell armed and left keeps its arming until a key
+    // goes up while it has the focus again.
+    void armingStaysWithTheCellLeft()
+    {
+        rt::TextBox *first = form().cell(30);
+        rt::TextBox *second = form().cell(31);
+        first->setFocus();
+        send(Key::CtrlDown);
+        QCOMPARE(first->dragMode(), DragMode::Automatic);
+
+        second->setFocus();
+        send(Key::CtrlUp);
+        QCOMPARE(first->dragMode(), DragMode::Automatic);
+        QCOMPARE(second->dragMode(), DragMode::Manual);
+
+        // Shift+Tab goes back on the key's press; its release then reaches the first cell.
+        QTest::keyPress(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(first->dragMode(), DragMode::Automatic);
+        QTest::keyRelease(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(first->dragMode(), DragMode::Manual);
+    }
+
+    // The drop handler, with real cells as its sources.
+    void dropHandler_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("source");
+        QTest::addColumn<CellState>("targetBefore");
+        QTest::addColumn<CellState>("sourceBefore");
+        QTest::addColumn<CellState>("targetAfter");
+        QTest::addColumn<CellState>("sourceAfter");
+
+        QTest::newRow("two open cells") << 30 << 31 << Open3 << Open7 << Open7 << Open3;
+        QTest::newRow("onto a given") << 30 << 31 << Given3 << Open7 << Given3 << Open7;
+        QTest::newRow("from a given") << 30 << 31 << Open3 << Given7 << Open3 << Given7;
+        QTest::newRow("between givens") << 30 << 31 << Given3 << Given7 << Given3 << Given7;
+        QTest::newRow("onto itself") << 30 << 30 << Open3 << Open3 << Open3 << Open3;
+        QTest::newRow("a given onto itself") << 30 << 30 << Given3 << Given3 << Given3 << Given3;
+        // The digit moves, the colours stay where they are.
+        QTest::newRow("filled onto an empty marked cell")
+            << 30 << 72 << CellState{QString(), Green, false} << Open7 << CellState{QStringLiteral("7"), Green, false}
+            << CellState{QString(), White, false};
+        QTest::newRow("empty onto a filled cell")
+            << 30 << 72 << Open3 << CellState{QString(), Magenta, false} << CellState{QString(), White, false}
+            << CellState{QStringLiteral("3"), Magenta, false};
+        // Givens the check recoloured take part, and stay locked.
+        QTest::newRow("from a recoloured given")
+            << 80 << 0 << Open3 << CellState{QStringLiteral("7"), Red, true} << Open7
+            << CellState{QStringLiteral("3"), Red, true};
+        QTest::newRow("onto a recoloured given")
+            << 0 << 80 << CellState{QStringLiteral("3"), Magenta, true} << Open7
+            << CellState{QStringLiteral("7"), Magenta, true} << Open3;
+    }
+
+    void dropHandler()
+    {
+        QFETCH(int, target);
+        QFETCH(int, source);
+        QFETCH(CellState, targetBefore);
+        QFETCH(CellState, sourceBefore);
+        QFETCH(CellState, targetAfter);
+        QFETCH(CellState, sourceAfter);
+
+        setCell(form().cell(target), targetBefore);
+        if (source != target)
+            setCell(form().cell(source), sourceBefore);
+        QString board = testing::readBoard(form());
+
+        form().Text1_DragDrop(qint16(target), form().cell(source), 0, 0);
+
+        QCOMPARE(stateOf(form().cell(target)), targetAfter);
+        QCOMPARE(stateOf(form().cell(source)), sourceAfter);
+        board[target] = targetAfter.text.isEmpty() ? u'.' : targetAfter.text[0];
+        board[source] = sourceAfter.text.isEmpty() ? u'.' : sourceAfter.text[0];
+        QCOMPARE(testing::readBoard(form()), board);
+    }
+
+    // Dragged text is not a cell: an open cell refuses it, so the line edit's own text drop
+    // never puts it in.
+    void plainTextIsRefused()
+    {
+        rt::TextBox *cell = form().cell(40);
+        setCell(cell, {QString(), White, false});
+        QSignalSpy drops(cell, &rt::TextBox::dragDrop);
+        QMimeData text;
+        text.setText(QStringLiteral("7"));
+        const QPointF at = cell->rect().center();
+
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(cell, &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(cell, &drop);
+        QVERIFY(!drop.isAccepted());
+
+        QCOMPARE(cell->text(), QString());
+        QCOMPARE(drops.count(), 0);
+    }
+
+    // The drags with a real mouse, in a copy of this program on its own X server.
+    void realDragUnderXvfb()
+    {
+        QProcess server;
+        server.setProgram(QStringLiteral("Xvfb"));
+        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1024x768x24")});
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start();
+        QVERIFY2(server.waitForStarted(10000), "Xvfb does not start");
+        const auto stopServer = qScopeGuard([&server] {
+            server.terminate();
+            if (!server.waitForFinished(5000)) {
+                server.kill();
+                server.waitForFinished(5000);
+            }
+        });
+        QByteArray display;
+        while (!display.contains('\n') && server.waitForReadyRead(10000))
+            display += server.readAllStandardOutput();
+        display = display.trimmed();
+        QVERIFY2(!display.isEmpty(), "Xvfb names no display");
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
+        environment.remove(QStringLiteral("XAUTHORITY"));
+        // The private server comes with no session bus; trying to reach one only leaves
+        // the bus library's buffers behind.
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted(10000));
+        if (!child.waitForFinished(180000)) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            qWarning().noquote() << output;
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        for (const QString &line : output.split(u'\n'))
+            if (line.startsWith(QStringLiteral("Totals:")))
+                qInfo().noquote() << "on the X server:" << line;
+    }
+};
+
+// Runs on the X platform: drags started by a real mouse press on an armed cell, moved and
+// released by the mouse from inside the drag's own event loop.
+class TestRealDrag : public FormFixture {
+    Q_OBJECT
+
+private:
+    enum class Release { OnTarget, OnKeypad, OnClock, OnLevel };
+
+    // Presses the mouse on `source`, which must be armed. The press starts the drag, and the
+    // drag's loop runs a timer that moves the mouse to `over` and then to `releaseAt` and
+    // releases it there. Returns whether the mouse moved while the press was still running.
+    bool dragWithMouse(QWidget *source, QWidget *over, QWidget *releaseAt)
+    {
+        bool pressReturned = false;
+        bool movedInsideDrag = false;
+        QTimer::singleShot(0, this, [&] {
+            movedInsideDrag = !pressReturned;
+            QTest::mouseMove(window(), centreIn(form(), over));
+            QTest::mouseMove(window(), centreIn(form(), over) + QPoint(2, 1));
+            QTest::mouseMove(window(), centreIn(form(), releaseAt));
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::ControlModifier, centreIn(form(), releaseAt));
+        });
+        QTest::mousePress(window(), Qt::LeftButton, Qt::ControlModifier, centreIn(form(), source));
+        pressReturned = true;
+        return movedInsideDrag;
+    }
+
+private slots:
+    void init() { QVERIFY(openForm()); }
+    void cleanup() { m_form.reset(); }
+
+    void dragAndDrop_data()
+    {
+        QTest::addColumn<CellState>("sourceBefore");
+        QTest::addColumn<CellState>("targetBefore");
+        QTest::addColumn<Release>("release");
+        QTest::addColumn<CellState>("sourceAfter");
+        QTest::addColumn<CellState>("targetAfter");
+
+        const CellState marked3{QStringLiteral("3"), Green, false};
+        QTest::newRow("exchange") << marked3 << Open7 << Release::OnTarget
+                                  << CellState{QStringLiteral("7"), Green, false} << Open3;
+        QTest::newRow("onto a given") << marked3 << Given7 << Release::OnTarget << marked3 << Given7;
+        QTest::newRow("a given dragged") << Given3 << Open7 << Release::OnTarget << Given3 << Open7;
+        // Over the target first, then released elsewhere: on a keypad button, or on the clock and
+        // level boxes, which are text boxes too but no cells.
+        QTest::newRow("released on the keypad") << marked3 << Open7 << Release::OnKeypad << marked3 << Open7;
+        QTest::newRow("released on the clock") << marked3 << Open7 << Release::OnClock << marked3 << Open7;
+        QTest::newRow("released on the level") << marked3 << Open7 << Release::OnLevel << marked3 << Open7;
+    }
+
+    void dragAndDrop()
+    {
+        QFETCH(CellState, sourceBefore);
+        QFETCH(CellState, targetBefore);
+        QFETCH(Release, release);
+        QFETCH(CellState, sourceAfter);
+        QFETCH(CellState, targetAfter);
+
+        rt::TextBox *source = form().cell(30);
+        rt::TextBox *target = form().cell(50);
+        setCell(source, sourceBefore);
+        setCell(target, targetBefore);
+        // The selection is elsewhere: the press that drags raises no click.
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), form().cell(60)));
+        QCOMPARE(int(form().selcell), 60);
+
+        source->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), source);
+        QTest::keyPress(window(), Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(source->dragMode(), DragMode::Automatic);
+
+        QSignalSpy mouseDowns(source, &rt::TextBox::mouseDown);
+        QSignalSpy clicks(source, &rt::TextBox::click);
+        QSignalSpy drops(target, &rt::TextBox::dragDrop);
+        QWidget *releaseAt = release == Release::OnTarget ? static_cast<QWidget *>(target)
+                           : release == Release::OnKeypad ? form().Command13[4]
+                           : release == Release::OnClock  ? static_cast<QWidget *>(form().Text4)
+                                                          : form().Text3;
+        QVERIFY2(dragWithMouse(source, target, releaseAt), "the press started no drag");
+
+        QCOMPARE(stateOf(source), sourceAfter);
+        QCOMPARE(stateOf(target), targetAfter);
+        QCOMPARE(drops.count(), release == Release::OnTarget ? 1 : 0);
+        if (!drops.isEmpty())
+            QCOMPARE(drops[0][0].value<rt::TextBox *>(), source);
+        QCOMPARE(mouseDowns.count(), 0);
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(int(form().selcell), 60);
+        QCOMPARE(form().cell(60)->text(), QString(testing::basePattern()[60])); // the keypad was not pressed
+        QCOMPARE(form().Text4->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(form().Text3->text(), QStringLiteral("2"));
+
+        QTest::keyRelease(window(), Qt::Key_Control);
+        QCOMPARE(source->dragMode(), DragMode::Manual);
+        QTRY_VERIFY(source->findChildren<QDrag *>().isEmpty());
+        // Disarmed, a press and release is a click again.
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), source));
+        QCOMPARE(int(form().selcell), 30);
+    }
+
+    // A text dragged from elsewhere and released on an open cell is refused; a plain line edit
+    // in the same place takes it, so the drop did reach the cell.
+    void plainTextDrag_data()
+    {
+        QTest::addColumn<bool>("onCell");
+        QTest::newRow("onto an open cell") << true;
+        QTest::newRow("onto a plain line edit") << false;
+    }
+
+    void plainTextDrag()
+    {
+        QFETCH(bool, onCell);
+        rt::TextBox *cell = form().cell(50);
+        setCell(cell, {QString(), White, false});
+        QSignalSpy drops(cell, &rt::TextBox::dragDrop);
+        QLineEdit plain(form().Picture1);
+        if (!onCell) {
+            plain.setGeometry(cell->geometry());
+            plain.show();
+        }
+        QWidget *target = onCell ? static_cast<QWidget *>(cell) : &plain;
+
+        QTest::mousePress(window(), Qt::LeftButton, {}, centreIn(form(), form().Text4));
+        QTimer::singleShot(0, this, [this, target] {
+            QTest::mouseMove(window(), centreIn(form(), target));
+            QTest::mouseMove(window(), centreIn(form(), target) + QPoint(2, 1));
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, centreIn(form(), target));
+        });
+        auto *drag = new QDrag(form().Text4);
+        auto *text = new QMimeData;
+        text->setText(QStringLiteral("7"));
+        drag->setMimeData(text);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction);
+
+        QCOMPARE(cell->text(), QString());
+        QCOMPARE(drops.count(), 0);
+        if (onCell) {
+            QCOMPARE(action, Qt::IgnoreAction);
+        } else {
+            QVERIFY(action != Qt::IgnoreAction);
+            QCOMPARE(plain.text(), QStringLiteral("7"));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        TestRealDrag test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    TestDrag test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_drag.moc"
