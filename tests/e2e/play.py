@@ -1,0 +1,280 @@
+"""Plays one game of Novenix through a real X server, with real input only.
+
+    play.py PATH-TO-NOVENIX
+
+The game runs as its own process on a private Xvfb. Everything is done as a player does it,
+with the mouse and the keyboard (XTest), and everything is judged from what the screen shows.
+"""
+
+import time
+
+from novenix_x11 import (CHECK, CLOCK, INFO, LEVEL, MINUS, NEW_GAME, PLUS, BOARD, Failure, Glyphs, cell,
+                         keypad, main, poll)
+
+
+def boxes_of(cells):
+    count = [0] * 9
+    for i in cells:
+        r, c = divmod(i, 9)
+        count[3 * (r // 3) + c // 3] += 1
+    return count
+
+
+def units():
+    """The cells of each box, row and column in the order the check scans them, with its colour."""
+    for b in range(3):
+        for s in range(3):
+            yield "red", [27 * b + 3 * s + 9 * r + c for r in range(3) for c in range(3)]
+    for r in range(9):
+        yield "magenta", [9 * r + c for c in range(9)]
+    for c in range(9):
+        yield "red", [9 * r + c for r in range(9)]
+
+
+def first_conflict(texts):
+    """Where the check stops on these texts, as (cell, colour), or None when it passes."""
+    for colour, unit in units():
+        seen = ""
+        for i in unit:
+            t = texts[i]
+            if seen and (t == "" or t in seen):
+                return i, colour
+            seen += t
+    return None
+
+
+def solve(texts):
+    """A complete valid grid that keeps the given texts, by backtracking."""
+    grid = [int(t) if t else 0 for t in texts]
+
+    def allowed(i, d):
+        r, c = divmod(i, 9)
+        br, bc = 3 * (r // 3), 3 * (c // 3)
+        for k in range(9):
+            if grid[9 * r + k] == d or grid[9 * k + c] == d:
+                return False
+            if grid[9 * (br + k // 3) + bc + k % 3] == d:
+                return False
+        return True
+
+    def fill():
+        try:
+            i = grid.index(0)
+        except ValueError:
+            return True
+        for d in range(1, 10):
+            if allowed(i, d):
+                grid[i] = d
+                if fill():
+                    return True
+        grid[i] = 0
+        return False
+
+    return [str(d) for d in grid] if fill() else None
+
+
+def play(s):
+    s.launch()
+    shot = s.shot()
+    if any(shot.cell_visible(i) for i in range(81)):
+        raise Failure("cells are shown before the first deal")
+    if shot.panel_shown():
+        raise Failure("the info panel is shown at start")
+    start_level = shot.crop(LEVEL)
+
+    # Deal at the start level, 2: two open cells in every box.
+    t = time.monotonic()
+    s.click(NEW_GAME)
+    shot = s.wait_dealt()
+    print("dealt in %.2f s" % (time.monotonic() - t), flush=True)
+    kinds = [shot.cell_kind(i) for i in range(81)]
+    givens = [i for i in range(81) if kinds[i] == "given"]
+    opens = [i for i in range(81) if kinds[i] == "open"]
+    if len(givens) + len(opens) != 81 or boxes_of(opens) != [2] * 9:
+        raise Failure(f"a level-2 deal shows these cells: {kinds}")
+    if any(shot.cell_glyph(i) for i in opens):
+        raise Failure("an open cell of a fresh deal is not empty")
+
+    # Mark an open cell with the right button, clear the mark with the left one; a given takes no mark.
+    s.click(cell(opens[0]), 3)
+    poll("the mark", lambda: s.shot().cell_kind(opens[0]) == "marked", 10)
+    s.click(cell(givens[0]), 3)
+    s.click(cell(opens[0]), 1)
+    poll("the mark to go", lambda: s.shot().cell_kind(opens[0]) == "open", 10)
+    if s.shot().cell_kind(givens[0]) != "given":
+        raise Failure("a right press on a given changed its colour")
+
+    # The digits 1 to 9 into nine open cells, typed and from the keypad in turn; what they show
+    # is the reference for reading digits off the board.
+    texts = [None] * 81
+    for k in range(9):
+        s.click(cell(opens[k]))
+        if k % 2:
+            s.click(keypad(k))
+        else:
+            s.type(str(k + 1))
+        texts[opens[k]] = str(k + 1)
+    # Typed text passes the cell rule: a letter and a 0 leave the cell empty, "45" leaves "4".
+    s.click(cell(opens[9]))
+    s.type("x0 ")
+    s.type("45")
+    texts[opens[9]] = "4"
+    s.click(LEVEL)  # the focus leaves the cells, so no caret is drawn in them
+    time.sleep(0.1)
+    shot = poll("the entries", lambda: (lambda sh: sh if all(len(sh.cell_glyph(opens[k])) > 80 for k in range(10))
+                                        else None)(s.shot()), 10)
+    glyphs = Glyphs()
+    for k in range(9):
+        glyphs.add(k + 1, shot.cell_glyph(opens[k]))
+    for i in opens:
+        got = glyphs.read(shot.cell_glyph(i))
+        want = texts[i] or ""
+        if got != want:
+            raise Failure(f"open cell {i} shows {got!r}, not {want!r}")
+
+    # Exchange two open cells by a Ctrl-drag: cell opens[0] holds 1, opens[9] holds 4.
+    a, b = opens[0], opens[9]
+    s.click(cell(a))
+    s.ctrl_drag(cell(a), cell(b))
+    texts[a], texts[b] = texts[b], texts[a]
+    s.click(LEVEL)
+
+    def shows(i, text):
+        return glyphs.read(s.shot().cell_glyph(i)) == text
+
+    poll("the exchange", lambda: shows(a, texts[a]) and shows(b, texts[b]), 10)
+    # A drop onto a given changes nothing.
+    s.click(cell(opens[1]))
+    s.ctrl_drag(cell(opens[1]), cell(givens[0]))
+    s.click(LEVEL)
+    time.sleep(0.2)
+    if not shows(opens[1], texts[opens[1]]):
+        raise Failure("a drop onto a given moved a digit")
+
+    # Read the givens and solve the puzzle from them.
+    shot = s.shot()
+    for i in givens:
+        texts[i] = glyphs.read(shot.cell_glyph(i))
+        if not texts[i]:
+            raise Failure(f"the given cell {i} shows no digit that can be read ({len(shot.cell_glyph(i))} dark pixels)")
+    for i in opens:
+        texts[i] = texts[i] or ""
+    solution = solve([texts[i] if i in givens else "" for i in range(81)])
+    if solution is None:
+        raise Failure("the givens read off the board do not belong to a valid grid: " + "".join(
+            texts[i] if i in givens else "." for i in range(81)))
+
+    # The check on the incomplete board colours the first cell in conflict, and the clock runs on.
+    expected = first_conflict(texts)
+    if expected is None:
+        raise Failure("the entries happen to pass the check; no conflict to show")
+    where, colour = expected
+    clock = s.shot().crop(CLOCK)
+    s.click(CHECK)
+    poll(f"cell {where} to turn {colour}", lambda: s.shot().cell_kind(where) == colour, 10)
+    if s.dialogs():
+        raise Failure("a message box appeared for a board with a conflict")
+    s.wait_change(CLOCK, clock, 5, "the clock to tick")
+
+    # Fill in the solution, by the keypad and by typing in turn.
+    for n, i in enumerate(opens):
+        s.click(cell(i))
+        if n % 2:
+            s.click(keypad(int(solution[i]) - 1))
+        else:
+            s.key("ctrl+a")
+            s.type(solution[i])
+        texts[i] = solution[i]
+    s.click(LEVEL)
+    time.sleep(0.1)
+
+    def solved():
+        sh = s.shot()
+        return sh if all(glyphs.read(sh.cell_glyph(i)) == solution[i] for i in range(81)) else None
+
+    try:
+        poll("the board to show the solution", solved, 10)
+    except Failure:
+        sh = s.shot()
+        wrong = {i: (glyphs.read(sh.cell_glyph(i)), solution[i], len(sh.cell_glyph(i)), sh.cell_kind(i))
+                 for i in range(81) if glyphs.read(sh.cell_glyph(i)) != solution[i]}
+        raise Failure(f"cells that do not show the solution (shown, wanted, dark pixels, kind): {wrong}")
+
+    # The check on the solved board shows the message; Return closes it and the clock stops.
+    s.click(CHECK)
+    dialog = poll("the success message", lambda: s.dialogs(), 10)[0]
+    print("message box %dx%d" % (dialog.get_geometry().width, dialog.get_geometry().height), flush=True)
+    s.key("Return")
+    poll("the message to close", lambda: not s.dialogs(), 10)
+    stopped = s.shot().crop(CLOCK)
+    deadline = time.monotonic() + 2.2
+    while time.monotonic() < deadline:
+        if s.shot().crop(CLOCK) != stopped:
+            raise Failure("the clock still runs after a successful check")
+        time.sleep(0.1)
+    # A second check shows the message again; space closes it this time.
+    s.click(CHECK)
+    poll("the success message again", lambda: s.dialogs(), 10)
+    s.key("space")
+    poll("the message to close", lambda: not s.dialogs(), 10)
+
+    # The level: "-" to 1 and no lower, "+" up to 9 and no higher; the board stays as it is.
+    board = s.shot().crop(BOARD)
+    level = {}
+    s.click(MINUS)
+    level[1] = s.wait_change(LEVEL, start_level, 10, "the level to go down").crop(LEVEL)
+    s.click(MINUS)
+    time.sleep(0.2)
+    if s.shot().crop(LEVEL) != level[1]:
+        raise Failure("the level went below 1")
+    for n in range(2, 10):
+        s.click(PLUS)
+        level[n] = s.wait_change(LEVEL, level[n - 1], 10, f"the level to reach {n}").crop(LEVEL)
+    if level[2] != start_level:
+        raise Failure("level 2 reached by the buttons does not look like the start level")
+    if len(set(level.values())) != 9:
+        raise Failure("two levels look the same")
+    s.click(PLUS)
+    time.sleep(0.2)
+    if s.shot().crop(LEVEL) != level[9]:
+        raise Failure("the level went above 9")
+    for n in range(8, 2, -1):
+        s.click(MINUS)
+        poll(f"the level to go down to {n}", lambda: s.shot().crop(LEVEL) == level[n], 10)
+    if s.shot().crop(BOARD) != board:
+        raise Failure("stepping the level changed the board")
+
+    # The info panel covers the board, and a second press takes it away again.
+    s.click(INFO)
+    poll("the info panel", lambda: s.shot().panel_shown(), 10)
+    if any(s.shot().cell_visible(i) for i in range(81)):
+        raise Failure("cells show through the info panel")
+    s.click(INFO)
+    poll("the board to come back", lambda: s.shot().crop(BOARD) == board, 10)
+
+    # A deal at level 3 starts the stopped clock again.
+    clock = s.shot().crop(CLOCK)
+    s.click(NEW_GAME)
+    shot = s.wait_dealt()
+    opens = [i for i in range(81) if shot.cell_kind(i) == "open"]
+    if boxes_of(opens) != [3] * 9 or sum(shot.cell_kind(i) == "given" for i in range(81)) != 54:
+        raise Failure("a level-3 deal does not leave three open cells in every box")
+    s.wait_change(CLOCK, clock, 5, "the clock to run again after a new deal")
+
+    # Close the window while the next deal is being revealed: the game ends at once, with status 0.
+    s.click(NEW_GAME)
+    poll("the reveal to begin", lambda: (lambda sh: sh.cell_visible(80) and not sh.cell_visible(0))(s.shot()),
+         10, 0.005)
+    s.close_window()
+    t = time.monotonic()
+    try:
+        code = s.game.wait(10)
+    except Exception:
+        raise Failure("the game did not end within 10 s of closing its window")
+    print("ended %.3f s after the close, status %d" % (time.monotonic() - t, code), flush=True)
+    if code != 0:
+        raise Failure(f"the game ended with status {code}")
+
+
+if __name__ == "__main__":
+    main(play)

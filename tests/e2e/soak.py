@@ -1,0 +1,285 @@
+"""Throws random real input at Novenix for a bounded time and checks that it holds up.
+
+    soak.py PATH-TO-NOVENIX [SECONDS [SEED]]
+
+SECONDS (default: $NOVENIX_SOAK_SECONDS, else 60) bounds the run; SEED (default:
+$NOVENIX_SOAK_SEED, else taken from the clock) fixes the input thrown, and every failure
+prints it. The input is XTest clicks, right clicks, Ctrl-drags, keys, pastes of random bytes,
+bursts of new-game presses and level presses. After every burst the game must still answer,
+every cell must show nothing or one digit, every cell in the given colour a digit, the level
+box one digit, and a running clock "hh:mm:ss" after its next tick.
+"""
+
+import os
+import random
+import sys
+import time
+
+from novenix_x11 import (CHECK, CLOCK, HEIGHT, INFO, LEVEL, MINUS, NEW_GAME, PLUS, WIDTH, Failure, Glyphs, cell,
+                         keypad, main, poll)
+
+KEYS = ["BackSpace", "Delete", "Tab", "shift+Tab", "Return", "space", "Escape", "Left", "Right", "Home", "End",
+        "Up", "Down", "Insert", "ctrl+a", "ctrl+c", "ctrl+x", "ctrl+v", "ctrl+z", "ctrl+y", "shift+Insert",
+        "KP_5", "KP_Enter", "F1", "minus", "plus", "period", "comma", "slash", "0", "1", "5", "9", "a", "z",
+        "Control_L", "Control_R", "Shift_L", "Menu"]
+TEXTS = ["7", "12", " 3", "0", "-1", "+5", "1e9", "٣", "９", "őű", "é7", "\t8", "x", "99999999999999999999"]
+
+LEVEL_INK = (LEVEL[0] + 3, LEVEL[1] + 3, LEVEL[2] - 6, LEVEL[3] - 6)
+CLOCK_INK = (CLOCK[0] + 3, CLOCK[1] + 3, CLOCK[2] - 6, CLOCK[3] - 6)
+
+
+def runs(mask, width):
+    """The runs of columns that hold ink, left to right, as (first, last) column."""
+    columns = sorted({x for x, _ in mask})
+    out = []
+    for x in columns:
+        if out and x == out[-1][1] + 1:
+            out[-1][1] = x
+        else:
+            out.append([x, x])
+    return [tuple(r) for r in out]
+
+
+def clock_shape(mask):
+    """The colons of an "hh:mm:ss" display: eight runs, the third and sixth of them colons."""
+    r = runs(mask, CLOCK_INK[2])
+    if len(r) != 8:
+        return None
+    return (r[2], r[5], frozenset(p for p in mask if r[2][0] <= p[0] <= r[2][1] or r[5][0] <= p[0] <= r[5][1]))
+
+
+def random_bytes(rnd):
+    length = rnd.choice([1, 2, 3, 5, 16, 100, 1000, 10000, 100000])
+    kind = rnd.randrange(4)
+    if kind == 0:  # anything at all, invalid UTF-8 included
+        return bytes(rnd.randrange(256) for _ in range(length))
+    if kind == 1:  # a digit in front of junk
+        return bytes([rnd.randrange(0x31, 0x3A)]) + bytes(rnd.randrange(256) for _ in range(length))
+    if kind == 2:  # broken multi-byte sequences
+        return bytes(rnd.choice([0xC3, 0xE2, 0xF0, 0x80, 0xBF, 0xFF, 0x00, 0x35]) for _ in range(length))
+    return "".join(rnd.choice("0123456789 -+.,éőű٣９\u200b\ufeff") for _ in range(length)).encode("utf-8")
+
+
+class Soak:
+    def __init__(self, s, seed, seconds):
+        self.s, self.seed, self.seconds = s, seed, seconds
+        self.rnd = random.Random(seed)
+        self.glyphs = Glyphs()
+        self.levels = {}
+        self.clock_colons = None
+        self.burst = 0
+
+    def fail(self, message):
+        raise Failure(f"{message} (burst {self.burst}; reproduce with seed {self.seed})")
+
+    # Set-up: the shapes of the level digits and of the cell digits, as the screen draws them
+
+    def learn(self):
+        s = self.s
+        s.launch()
+        shot = s.shot()
+        self.levels[2] = shot.mask(LEVEL_INK)
+        s.click(MINUS)
+        self.levels[1] = poll("level 1", lambda: (lambda m: m if m != self.levels[2] else None)(
+            s.shot().mask(LEVEL_INK)), 10)
+        for n in range(2, 10):
+            s.click(PLUS)
+            self.levels[n] = poll(f"level {n}", lambda: (lambda m: m if m != self.levels[n - 1] else None)(
+                s.shot().mask(LEVEL_INK)), 10)
+        if len(set(self.levels.values())) != 9:
+            self.fail("two levels look the same")
+        # Level 9 opens every cell; the keypad writes the nine digits into the first nine.
+        s.click(NEW_GAME)
+        shot = s.wait_dealt()
+        if any(shot.cell_kind(i) != "open" for i in range(81)):
+            self.fail("a level-9 deal leaves givens")
+        for k in range(9):
+            s.click(cell(k))
+            s.click(keypad(k))
+        s.click(LEVEL)
+        shot = poll("the keypad digits", lambda: (lambda sh: sh if all(len(sh.cell_glyph(k)) > 80 for k in range(9))
+                                                  else None)(s.shot()), 10)
+        for k in range(9):
+            self.glyphs.add(k + 1, shot.cell_glyph(k))
+        tick = s.wait_change(CLOCK, shot.crop(CLOCK), 10, "the clock to tick")
+        self.clock_colons = clock_shape(tick.mask(CLOCK_INK))
+        if self.clock_colons is None:
+            self.fail("the clock does not show hh:mm:ss")
+
+    # The input thrown at the window
+
+    def point(self):
+        return (self.rnd.randrange(WIDTH), self.rnd.randrange(HEIGHT))
+
+    def target(self):
+        """Somewhere in the window, more often on a cell or a button."""
+        pick = self.rnd.random()
+        if pick < 0.5:
+            left, top, w, h = cell(self.rnd.randrange(81))
+            return (left + self.rnd.randrange(w), top + self.rnd.randrange(h))
+        if pick < 0.6:
+            k = keypad(self.rnd.randrange(9))
+            return (k[0] + k[2] // 2, k[1] + k[3] // 2)
+        if pick < 0.65:
+            return (CHECK[0] + CHECK[2] // 2, CHECK[1] + CHECK[3] // 2)
+        if pick < 0.7:
+            return (CLOCK[0] + self.rnd.randrange(CLOCK[2]), CLOCK[1] + self.rnd.randrange(CLOCK[3]))
+        return self.point()
+
+    def action(self, log):
+        s, rnd = self.s, self.rnd
+        kind = rnd.choices(["click", "right", "double", "drag", "key", "type", "paste", "new", "level", "info"],
+                           [30, 12, 4, 10, 16, 8, 6, 3, 5, 1])[0]
+        if kind == "click":
+            p = self.target()
+            log.append(f"click {p}")
+            s.click(p)
+        elif kind == "right":
+            p = self.target()
+            log.append(f"right click {p}")
+            s.click(p, 3)
+        elif kind == "double":
+            p = self.target()
+            log.append(f"double click {p}")
+            x, y = s.at(*p)
+            s.xdo("mousemove", x, y, "click", "--repeat", 2, "--delay", 30, 1)
+        elif kind == "drag":
+            a, b = self.target(), self.target()
+            log.append(f"ctrl-drag {a} -> {b}")
+            if rnd.random() < 0.7:
+                s.click(a)
+            s.ctrl_drag((a[0], a[1], 1, 1), (b[0], b[1], 1, 1), steps=rnd.randrange(1, 8))
+        elif kind == "key":
+            keys = [rnd.choice(KEYS) for _ in range(rnd.randrange(1, 8))]
+            log.append(f"keys {keys}")
+            s.key(*keys)
+        elif kind == "type":
+            text = rnd.choice(TEXTS)
+            log.append(f"type {text!r}")
+            s.type(text)
+        elif kind == "paste":
+            p = self.target()
+            data = random_bytes(rnd)
+            target = rnd.choice(["UTF8_STRING", "STRING", "text/plain", "text/plain;charset=utf-8"])
+            log.append(f"paste {len(data)} bytes as {target} at {p}")
+            s.put_clipboard(data, target)
+            s.click(p)
+            s.key(rnd.choice(["ctrl+v", "shift+Insert"]))
+        elif kind == "new":
+            n = rnd.randrange(1, 6)
+            log.append(f"new game x{n}")
+            x, y = s.at(NEW_GAME[0] + NEW_GAME[2] // 2, NEW_GAME[1] + NEW_GAME[3] // 2)
+            args = ["mousemove", x, y]
+            for _ in range(n):
+                args += ["click", 1, "sleep", rnd.choice([0, 0.01, 0.05, 0.2])]
+            s.xdo(*args)
+        elif kind == "level":
+            button = rnd.choice([PLUS, MINUS])
+            n = rnd.randrange(1, 12)
+            log.append(f"{'+' if button == PLUS else '-'} x{n}")
+            x, y = s.at(button[0] + button[2] // 2, button[1] + button[3] // 2)
+            s.xdo("mousemove", x, y, "click", "--repeat", n, "--delay", 10, 1)
+        else:
+            log.append("info")
+            s.click(INFO)
+
+    # What must hold after every burst
+
+    def responsive(self, what):
+        """The window still answers: the info panel comes and goes at a click."""
+        s = self.s
+        s.alive()
+        shown = s.shot().panel_shown()
+        s.click(INFO)
+        try:
+            poll(what, lambda: s.shot().panel_shown() != shown, 20)
+        except Failure as failure:
+            self.fail(f"the game does not answer: {failure}")
+        return not shown
+
+    def settle(self):
+        s = self.s
+        # Close the success message, however many times it comes up.
+        for _ in range(20):
+            dialogs = s.dialogs()
+            if not dialogs:
+                break
+            try:
+                s.xdo("windowfocus", dialogs[0].id)
+            except Exception:
+                pass
+            s.key("Return")
+            try:
+                poll("the message to close", lambda: not s.dialogs() or s.dialogs()[0].id != dialogs[0].id, 5)
+            except Failure:
+                pass
+        if s.dialogs():
+            self.fail("a message box does not close")
+        if self.responsive("the info panel to toggle"):
+            self.responsive("the info panel to toggle back")
+        if s.shot().panel_shown():
+            self.fail("the info panel stays shown")
+        s.click(LEVEL)  # moves the focus out of the cells and the clock box
+        try:
+            return s.wait_dealt(60)
+        except Failure as failure:
+            self.fail(str(failure))
+
+    def check(self, shot):
+        for i in range(81):
+            kind = shot.cell_kind(i)
+            if kind not in ("given", "open", "marked", "red", "magenta"):
+                self.fail(f"cell {i} is {kind}")
+            text = self.glyphs.read(shot.cell_glyph(i))
+            if text is None:
+                self.fail(f"cell {i} shows something that is neither empty nor one digit "
+                          f"({len(shot.cell_glyph(i))} dark pixels)")
+            if kind == "given" and text == "":
+                self.fail(f"cell {i} is in the given colour but empty")
+        level = shot.mask(LEVEL_INK)
+        if level not in self.levels.values():
+            self.fail("the level box shows something other than one of the digits 1 to 9")
+        # A running clock writes hh:mm:ss at its next tick; a stopped one stays as it is.
+        before = shot.crop(CLOCK)
+        deadline = time.monotonic() + 1.6
+        while time.monotonic() < deadline:
+            now = self.s.shot()
+            if now.crop(CLOCK) != before:
+                if clock_shape(now.mask(CLOCK_INK)) != self.clock_colons:
+                    self.fail("after a tick the clock box does not show hh:mm:ss")
+                return True
+            time.sleep(0.05)
+        return False
+
+    def run(self):
+        print(f"soak: seed {self.seed}, {self.seconds} s", flush=True)
+        self.learn()
+        end = time.monotonic() + self.seconds
+        actions = ticking = 0
+        while time.monotonic() < end:
+            self.burst += 1
+            log = []
+            try:
+                for _ in range(self.rnd.randrange(5, 40)):
+                    self.action(log)
+                    actions += 1
+                    self.s.alive()
+                shot = self.settle()
+                ticking += self.check(shot)
+            except Failure as failure:
+                print(f"burst {self.burst} input:", *log, sep="\n  ", flush=True)
+                if "reproduce with seed" in str(failure):
+                    raise
+                raise Failure(f"{failure} (burst {self.burst}; reproduce with seed {self.seed})")
+        print(f"soak: {self.burst} bursts, {actions} actions, clock seen ticking after {ticking} of them; "
+              f"seed {self.seed}", flush=True)
+
+
+def soak(s):
+    seconds = float(sys.argv[2] if len(sys.argv) > 2 else os.environ.get("NOVENIX_SOAK_SECONDS", "60"))
+    seed = int(sys.argv[3] if len(sys.argv) > 3 else os.environ.get("NOVENIX_SOAK_SEED", time.time_ns() % 1000000007))
+    Soak(s, seed, seconds).run()
+
+
+if __name__ == "__main__":
+    main(soak)
