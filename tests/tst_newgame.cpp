@@ -1,0 +1,456 @@
+// The new game on the real window: the grid it deals, the draws it makes, and new games
+// pressed while another one is still running.
+#include "shell/form1.h"
+#include "shell/random.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using board::Texts;
+
+Texts readTexts(const Form1 &form)
+{
+    Texts texts;
+    for (int i = 0; i < board::CellCount; ++i)
+        texts[std::size_t(i)] = form.cell(i)->text();
+    return texts;
+}
+
+QString &at(Texts &texts, int row, int column)
+{
+    return texts[std::size_t(board::cellAt(row, column))];
+}
+
+// The rotations by their effect on the whole grid, one place each.
+Texts rotatedColumns(const Texts &t, int stack)
+{
+    Texts out = t;
+    for (int r = 0; r < 9; ++r)
+        for (int j = 0; j < 3; ++j)
+            out[std::size_t(board::cellAt(r, 3 * stack + j))] = t[std::size_t(board::cellAt(r, 3 * stack + (j + 1) % 3))];
+    return out;
+}
+
+Texts rotatedRows(const Texts &t, int band)
+{
+    Texts out = t;
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 9; ++c)
+            out[std::size_t(board::cellAt(3 * band + i, c))] = t[std::size_t(board::cellAt(3 * band + (i + 1) % 3, c))];
+    return out;
+}
+
+Texts rotatedBands(const Texts &t)
+{
+    Texts out = t;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c)
+            at(out, r, c) = t[std::size_t(board::cellAt((r + 3) % 9, c))];
+    return out;
+}
+
+Texts rotatedStacks(const Texts &t)
+{
+    Texts out = t;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c)
+            at(out, r, c) = t[std::size_t(board::cellAt(r, (c + 3) % 9))];
+    return out;
+}
+
+// A deal worked out apart from the window, from a source seeded as the game's was: every
+// draw the deal makes, in the order it makes them, with the clock frozen as seed() leaves it.
+struct Replay {
+    Texts dealt;                 // the grid before covering
+    Texts covered;               // the board the deal leaves
+    std::array<int, 4> counts{}; // how often the column, row, band and stack rotations ran
+};
+
+Replay replayDeal(quint64 seed, const Texts &base, int level)
+{
+    rt::RandomSource source;
+    source.seed(seed);
+    Replay replay;
+    Texts t = base;
+
+    source.reseedFromClock();
+    std::array<int, 10> perm{};
+    for (int d = 1; d <= 9; ++d) {
+        int r;
+        do
+            r = int(9 * source.next()) + 1;
+        while (perm[std::size_t(r)] != 0);
+        perm[std::size_t(r)] = d;
+    }
+    for (QString &text : t)
+        text = QString::number(perm[std::size_t(text.toInt())]);
+
+    source.reseedFromClock();
+    replay.counts[0] = int(4 * source.next());
+    for (int n = 0; n < replay.counts[0]; ++n)
+        t = rotatedColumns(t, int(3 * source.next()));
+    source.reseedFromClock();
+    replay.counts[1] = int(4 * source.next());
+    for (int n = 0; n < replay.counts[1]; ++n)
+        t = rotatedRows(t, int(3 * source.next()));
+    source.reseedFromClock();
+    replay.counts[2] = int(4 * source.next());
+    for (int n = 0; n < replay.counts[2]; ++n)
+        t = rotatedBands(t);
+    replay.counts[3] = int(4 * source.next());
+    for (int n = 0; n < replay.counts[3]; ++n)
+        t = rotatedStacks(t);
+    replay.dealt = t;
+
+    source.reseedFromClock();
+    for (int stack = 0; stack < 3; ++stack) {
+        for (int band = 0; band < 3; ++band) {
+            for (int k = 1; k <= level; ++k) {
+                std::size_t index;
+                do {
+                    const int p = int(9 * source.next());
+                    index = std::size_t(board::cellInBox(band, stack, p));
+                } while (t[index].isEmpty());
+                t[index].clear();
+            }
+        }
+    }
+    replay.covered = t;
+    return replay;
+}
+
+// Watches the cells' texts while deals run and keeps the grid each deal held just before its
+// covering emptied the first cell: the last digit written into each cell since the deal
+// started. Also notes any text written while a cell could be seen.
+class DealWatch {
+public:
+    explicit DealWatch(const Form1 &form)
+        : m_form(form)
+    {
+        m_grid = readTexts(form);
+        for (int i = 0; i < board::CellCount; ++i) {
+            QObject::connect(form.cell(i), &QLineEdit::textChanged, &m_context, [this, i](const QString &text) {
+                written(i, text);
+            });
+        }
+    }
+
+    const std::vector<Texts> &dealtGrids() const { return m_dealt; }
+    int writesWhileVisible() const { return m_writesWhileVisible; }
+
+private:
+    void written(int index, const QString &text)
+    {
+        for (int i = 0; i < board::CellCount; ++i)
+            m_writesWhileVisible += m_form.cell(i)->isVisible() ? 1 : 0;
+        if (text.isEmpty()) {
+            if (!m_covering)
+                m_dealt.push_back(m_grid);
+            m_covering = true;
+        } else {
+            if (m_covering)
+                m_grid = readTexts(m_form);
+            m_covering = false;
+            m_grid[std::size_t(index)] = text;
+        }
+    }
+
+    const Form1 &m_form;
+    QObject m_context;
+    Texts m_grid;
+    bool m_covering = false;
+    std::vector<Texts> m_dealt;
+    int m_writesWhileVisible = 0;
+};
+
+// Runs a function on the first Show event of a widget.
+class OnFirstShow : public QObject {
+public:
+    OnFirstShow(QWidget *widget, std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && m_action) {
+            std::exchange(m_action, nullptr)();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+int visibleCells(const Form1 &form)
+{
+    int visible = 0;
+    for (int i = 0; i < board::CellCount; ++i)
+        visible += form.cell(i)->isVisible() ? 1 : 0;
+    return visible;
+}
+
+int level(const Form1 &form)
+{
+    return form.Text3->text().toInt();
+}
+
+} // namespace
+
+class NewGameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void dealsValidGridsAndIndependentCounts();
+    void previousGameLeavesNoTrace();
+    void secondGameDuringReveal();
+    void secondGameInFirstPump();
+    void pressIgnoredWhileEightDealsNested();
+    void burstOfPressesLeavesValidDeal();
+
+private:
+    // The board after a deal: all 81 cells visible, the givens are `dealt`'s digits on the
+    // button face and locked, and each box has as many open cells (empty, white, unlocked) as
+    // the level; `dealt` itself is a valid grid.
+    void verifyDeal(const Texts &dealt);
+
+    std::unique_ptr<Form1> m_form;
+};
+
+void NewGameTest::initTestCase()
+{
+    m_form = std::make_unique<Form1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void NewGameTest::init()
+{
+    m_form->Text3->setText(QStringLiteral("2"));
+}
+
+void NewGameTest::verifyDeal(const Texts &dealt)
+{
+    const Form1 &form = *m_form;
+    QVERIFY(board::isCompleteValidGrid(dealt));
+    for (int digit = 1; digit <= 9; ++digit)
+        QCOMPARE(int(std::count(dealt.begin(), dealt.end(), QString::number(digit))), 9);
+    QCOMPARE(visibleCells(form), board::CellCount);
+    std::array<int, 9> open{};
+    for (int i = 0; i < board::CellCount; ++i) {
+        const rt::TextBox *cell = form.cell(i);
+        if (cell->text().isEmpty()) {
+            ++open[std::size_t(board::boxOf(i))];
+            QCOMPARE(cell->backColor(), board::colour::White);
+            QVERIFY(!cell->isLocked());
+        } else {
+            QCOMPARE(cell->text(), dealt[std::size_t(i)]);
+            QCOMPARE(cell->backColor(), board::colour::ButtonFace);
+            QVERIFY(cell->isLocked());
+        }
+    }
+    for (int box = 0; box < 9; ++box)
+        QCOMPARE(open[std::size_t(box)], level(form));
+}
+
+// Deals at every level: each grid before covering is valid, the board is what the replay of
+// the deal's draws gives, and the rotation counts of the three re-seeded steps are no more
+// often equal than chance has them (1 in 4 for each pair).
+void NewGameTest::dealsValidGridsAndIndependentCounts()
+{
+    Form1 &form = *m_form;
+    std::array<int, 3> equal{}; // steps 9 and 10, 10 and 11, 9 and 11
+    auto tally = [&equal](const std::array<int, 4> &n) {
+        equal[0] += n[0] == n[1] ? 1 : 0;
+        equal[1] += n[1] == n[2] ? 1 : 0;
+        equal[2] += n[0] == n[2] ? 1 : 0;
+    };
+
+    constexpr int kDeals = 27;
+    for (int d = 0; d < kDeals; ++d) {
+        const quint64 seed = quint64(1000 + d);
+        form.Text3->setText(QString::number(1 + d % 9));
+        DealWatch watch(form);
+        rt::rnd().seed(seed);
+        form.Command1_Click();
+
+        QCOMPARE(int(watch.dealtGrids().size()), 1);
+        QCOMPARE(watch.writesWhileVisible(), 0);
+        verifyDeal(watch.dealtGrids().front());
+        const Replay replay = replayDeal(seed, form.basegrid, level(form));
+        QVERIFY(replay.dealt == watch.dealtGrids().front());
+        QVERIFY(replay.covered == readTexts(form));
+        tally(replay.counts);
+    }
+    for (int pair = 0; pair < 3; ++pair)
+        QVERIFY2(equal[std::size_t(pair)] <= 16, qPrintable(QString::number(equal[std::size_t(pair)])));
+
+    // The replay now stands for the deal; with it the counts of many more deals are cheap.
+    equal = {};
+    constexpr int kReplays = 2000;
+    for (int d = 0; d < kReplays; ++d)
+        tally(replayDeal(quint64(5000 + d), form.basegrid, 2).counts);
+    for (int pair = 0; pair < 3; ++pair)
+        QVERIFY2(equal[std::size_t(pair)] >= 400 && equal[std::size_t(pair)] <= 600,
+                 qPrintable(QString::number(equal[std::size_t(pair)])));
+}
+
+// Marks, conflict colours and the player's entries of the old board are gone after a new
+// game, and the selected cell stays selected.
+void NewGameTest::previousGameLeavesNoTrace()
+{
+    Form1 &form = *m_form;
+    rt::rnd().seed(77);
+    form.Command1_Click();
+    for (int i = 0; i < board::CellCount; i += 4) {
+        rt::TextBox *cell = form.cell(i);
+        cell->setBackColor(std::array{board::colour::Green, board::colour::Red, board::colour::Magenta,
+                                      board::colour::White}[std::size_t(i % 16 / 4)]);
+        cell->setLocked(false);
+        cell->setText(QString::number(1 + i % 9));
+    }
+    form.selcell = 37;
+
+    DealWatch watch(form);
+    rt::rnd().seed(78);
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    QCOMPARE(int(watch.dealtGrids().size()), 1);
+    verifyDeal(watch.dealtGrids().front());
+    QCOMPARE(form.selcell, qint16(37));
+}
+
+// A press during the reveal runs a whole second deal inside it; the first deal's remaining
+// reveal only shows cells already shown, so the second deal is what stays.
+void NewGameTest::secondGameDuringReveal()
+{
+    Form1 &form = *m_form;
+    int shownAtPress = -1;
+    Texts afterSecond;
+    int shownAfterSecond = -1;
+    // Cell 40 is shown halfway through the reveal; the press comes in the pump that follows.
+    OnFirstShow halfway(form.cell(40), [&] {
+        QTimer::singleShot(0, &form, [&] {
+            shownAtPress = visibleCells(form);
+            form.Command1->click();
+            afterSecond = readTexts(form);
+            shownAfterSecond = visibleCells(form);
+        });
+    });
+    DealWatch watch(form);
+    rt::rnd().seed(91);
+    form.Command1->click();
+
+    QCOMPARE(shownAtPress, 41); // cells 80 down to 40
+    QCOMPARE(shownAfterSecond, board::CellCount);
+    QCOMPARE(int(watch.dealtGrids().size()), 2);
+    QCOMPARE(watch.writesWhileVisible(), 0);
+    QVERIFY(readTexts(form) == afterSecond);
+    verifyDeal(watch.dealtGrids().back());
+}
+
+// A press in the first pump, before anything is dealt, runs a whole second deal there; the
+// first then deals over it, and its deal, shown all at once, is what stays.
+void NewGameTest::secondGameInFirstPump()
+{
+    Form1 &form = *m_form;
+    int shownAtPress = -1;
+    Texts afterSecond;
+    int shownAfterSecond = -1;
+    QTimer::singleShot(0, &form, [&] {
+        shownAtPress = visibleCells(form);
+        form.Command1->click();
+        afterSecond = readTexts(form);
+        shownAfterSecond = visibleCells(form);
+    });
+    DealWatch watch(form);
+    rt::rnd().seed(92);
+    form.Command1->click();
+
+    QCOMPARE(shownAtPress, 0);
+    QCOMPARE(shownAfterSecond, board::CellCount);
+    QCOMPARE(int(watch.dealtGrids().size()), 2);
+    QVERIFY(readTexts(form) != afterSecond);
+    verifyDeal(watch.dealtGrids().back());
+}
+
+// Each deal's first pump presses the button again: seven presses nest seven more deals, and
+// the press made while eight are running is ignored. All eight finish with a valid deal.
+void NewGameTest::pressIgnoredWhileEightDealsNested()
+{
+    Form1 &form = *m_form;
+    DealWatch watch(form);
+    std::vector<bool> accepted;
+    std::function<void()> pressAgain = [&] {
+        if (int(accepted.size()) + 1 < Form1::MaxNestedDeals)
+            QTimer::singleShot(0, &form, pressAgain);
+        const std::size_t before = watch.dealtGrids().size();
+        accepted.push_back(false);
+        const std::size_t mine = accepted.size() - 1;
+        form.Command1->click();
+        accepted[mine] = watch.dealtGrids().size() > before;
+    };
+    QTimer::singleShot(0, &form, pressAgain);
+    rt::rnd().seed(93);
+    form.Command1->click();
+
+    std::vector<bool> expected(std::size_t(Form1::MaxNestedDeals), true);
+    expected.back() = false;
+    QCOMPARE(accepted, expected);
+    QCOMPARE(int(watch.dealtGrids().size()), Form1::MaxNestedDeals);
+    verifyDeal(watch.dealtGrids().back());
+}
+
+// Hundreds of presses, one every millisecond, while deals run: the nesting never goes past
+// the bound, and the program ends up with a valid, fully shown deal.
+void NewGameTest::burstOfPressesLeavesValidDeal()
+{
+    Form1 &form = *m_form;
+    constexpr int kPresses = 400;
+    int presses = 0;
+    int depth = 0;
+    int deepest = 0;
+    auto press = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        form.Command1->click();
+        --depth;
+    };
+    // A timer is not re-entered while its own handler runs, so each tick posts its press,
+    // which the next event pump delivers, however deep.
+    QTimer burst;
+    burst.setInterval(1);
+    connect(&burst, &QTimer::timeout, &form, [&] {
+        if (presses == kPresses) {
+            burst.stop();
+            return;
+        }
+        ++presses;
+        QMetaObject::invokeMethod(&form, press, Qt::QueuedConnection);
+    });
+    DealWatch watch(form);
+    rt::rnd().seed(94);
+    burst.start();
+    press();
+    QTRY_VERIFY_WITH_TIMEOUT(presses == kPresses && depth == 0, 120000);
+    burst.stop();
+
+    QCOMPARE(deepest, Form1::MaxNestedDeals + 1); // eight deals and one ignored press
+    QCOMPARE(watch.writesWhileVisible(), 0);
+    verifyDeal(watch.dealtGrids().back());
+}
+
+QTEST_MAIN(NewGameTest)
+#include "tst_newgame.moc"
