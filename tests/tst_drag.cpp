@@ -319,7 +319,7 @@ class TestRealDrag : public FormFixture {
     Q_OBJECT
 
 private:
-    enum class Release { OnTarget, OnKeypad, OnClock, OnLevel };
+    enum class Release { OnTarget, OnSource, OnKeypad, OnClock, OnLevel };
 
     // Presses the mouse on `source`, which must be armed. The press starts the drag, and the
     // drag's loop runs a timer that moves the mouse to `over` and then to `releaseAt` and
@@ -357,6 +357,7 @@ private slots:
                                   << CellState{QStringLiteral("7"), Green, false} << Open3;
         QTest::newRow("onto a given") << marked3 << Given7 << Release::OnTarget << marked3 << Given7;
         QTest::newRow("a given dragged") << Given3 << Open7 << Release::OnTarget << Given3 << Open7;
+        QTest::newRow("dropped back onto itself") << marked3 << Open7 << Release::OnSource << marked3 << Open7;
         // Over the target first, then released elsewhere: on a keypad button, or on the clock and
         // level boxes, which are text boxes too but no cells.
         QTest::newRow("released on the keypad") << marked3 << Open7 << Release::OnKeypad << marked3 << Open7;
@@ -388,7 +389,9 @@ private slots:
         QSignalSpy mouseDowns(source, &rt::TextBox::mouseDown);
         QSignalSpy clicks(source, &rt::TextBox::click);
         QSignalSpy drops(target, &rt::TextBox::dragDrop);
+        QSignalSpy dropsOnSource(source, &rt::TextBox::dragDrop);
         QWidget *releaseAt = release == Release::OnTarget ? static_cast<QWidget *>(target)
+                           : release == Release::OnSource ? static_cast<QWidget *>(source)
                            : release == Release::OnKeypad ? form().Command13[4]
                            : release == Release::OnClock  ? static_cast<QWidget *>(form().Text4)
                                                           : form().Text3;
@@ -397,6 +400,7 @@ private slots:
         QCOMPARE(stateOf(source), sourceAfter);
         QCOMPARE(stateOf(target), targetAfter);
         QCOMPARE(drops.count(), release == Release::OnTarget ? 1 : 0);
+        QCOMPARE(dropsOnSource.count(), release == Release::OnSource ? 1 : 0);
         if (!drops.isEmpty())
             QCOMPARE(drops[0][0].value<rt::TextBox *>(), source);
         QCOMPARE(mouseDowns.count(), 0);
