@@ -271,6 +271,7 @@ private slots:
                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                              QStringLiteral("1024x768x24")});
         server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.setStandardErrorFile(QProcess::nullDevice()); // nobody reads it while the child runs
         server.start();
         QVERIFY2(server.waitForStarted(10000), "Xvfb does not start");
         const auto stopServer = qScopeGuard([&server] {
