@@ -40,6 +40,28 @@ TextBox *draggedTextBox(const QDropEvent *event)
     return qobject_cast<TextBox *>(event->source());
 }
 
+// A command button's edge, two lines deep, raised or pressed, in the colours of a classic
+// button. Drawn in whole pixels of the window rather than of the screen, so that it keeps its
+// depth at any screen scale.
+void drawButtonEdge(QPainter &painter, const QRect &r, const QPalette &palette, bool pressed)
+{
+    const QColor outerTopLeft = pressed ? palette.shadow().color() : palette.light().color();
+    const QColor outerBottomRight = pressed ? palette.light().color() : palette.shadow().color();
+    const QColor innerTopLeft = pressed ? palette.dark().color() : palette.button().color();
+    const QColor innerBottomRight = pressed ? palette.button().color() : palette.dark().color();
+    const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    painter.fillRect(QRect(x, y, 1, h - 1), outerTopLeft);
+    painter.fillRect(QRect(x, y, w - 1, 1), outerTopLeft);
+    painter.fillRect(QRect(x, y + h - 1, w, 1), outerBottomRight);
+    painter.fillRect(QRect(x + w - 1, y, 1, h), outerBottomRight);
+    if (w > 4 && h > 4) {
+        painter.fillRect(QRect(x + 1, y + 1, 1, h - 3), innerTopLeft);
+        painter.fillRect(QRect(x + 1, y + 1, w - 3, 1), innerTopLeft);
+        painter.fillRect(QRect(x + 1, y + h - 2, w - 2, 1), innerBottomRight);
+        painter.fillRect(QRect(x + w - 2, y + 1, 1, h - 2), innerBottomRight);
+    }
+}
+
 } // namespace
 
 QColor toQColor(quint32 code)
@@ -157,9 +179,10 @@ void TextBox::paintEvent(QPaintEvent *event)
         painter.fillRect(rect(), palette().color(QPalette::Base));
     }
     QLineEdit::paintEvent(event);
+    // One pixel just inside the edge, as wide on every side at any screen scale.
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void TextBox::mousePressEvent(QMouseEvent *event)
@@ -283,7 +306,7 @@ void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), toQColor(m_faceColour));
-    qDrawWinButton(&painter, rect(), palette(), isDown(), nullptr);
+    drawButtonEdge(painter, rect(), palette(), isDown());
 
     const QPoint pressedShift = isDown() ? QPoint(1, 1) : QPoint();
     QRect pictureRect(QPoint(), m_pictureSize);
