@@ -231,6 +231,16 @@ void TextBox::keyReleaseEvent(QKeyEvent *event)
     QLineEdit::keyReleaseEvent(event);
 }
 
+void TextBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    // A line edit takes an input method's text even when read-only; a locked box takes none.
+    if (isLocked()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
 void TextBox::startDrag()
 {
     m_leftPressed = false;
@@ -238,7 +248,13 @@ void TextBox::startDrag()
     auto *payload = new QMimeData;
     payload->setData(kTextBoxMime, QByteArray());
     drag->setMimeData(payload);
+    const bool ctrlHeld = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
     drag->exec(Qt::MoveAction);
+    // The drag's own event loop swallows the key events meant for this box. A Ctrl held at the
+    // press and let go during the drag is reported now, as the key up the box missed.
+    const Qt::KeyboardModifiers now = QGuiApplication::keyboardModifiers();
+    if (ctrlHeld && !now.testFlag(Qt::ControlModifier))
+        emit keyUp(keyCodeOf(Qt::Key_Control), shiftStateOf(now));
 }
 
 void TextBox::dragEnterEvent(QDragEnterEvent *event)

@@ -282,7 +282,7 @@ void CellTextTest::givenCellTakesNoTypingButCodeWrites()
         {Caret::End, Action::Type, other},        {Caret::Start, Action::Type, other},
         {Caret::All, Action::Type, other},        {Caret::All, Action::Paste, other},
         {Caret::End, Action::Backspace, {}},      {Caret::Start, Action::Delete, {}},
-        {Caret::All, Action::Cut, {}},
+        {Caret::All, Action::Cut, {}},            {Caret::Start, Action::InputMethod, other},
     };
     QSignalSpy keysDown(cell, &rt::TextBox::keyDown);
     QSignalSpy keysUp(cell, &rt::TextBox::keyUp);
@@ -291,8 +291,8 @@ void CellTextTest::givenCellTakesNoTypingButCodeWrites()
         QCOMPARE(cell->text(), digit);
     }
     // The keys still reach the cell's handlers.
-    QVERIFY(keysDown.count() >= int(std::size(attempts)));
-    QVERIFY(keysUp.count() >= int(std::size(attempts)));
+    QVERIFY(keysDown.count() >= int(std::size(attempts)) - 1);
+    QVERIFY(keysUp.count() >= int(std::size(attempts)) - 1);
 
     // Written by code, the text passes the rule.
     act(cell, digit, Caret::End, Action::CodeWrite, other + digit);

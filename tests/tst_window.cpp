@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QProcess>
 #include <QSet>
 #include <QStyleOptionFrame>
@@ -294,6 +295,16 @@ void WindowTest::tabOrder()
     // Moving the focus by Tab clicks no cell.
     QCOMPARE(m_form->selcell, selected);
 
+    // With the info panel shown, the panel and its button take their places in the order.
+    m_form->Picture2->show();
+    m_form->Command11->setFocus();
+    for (QWidget *next : {static_cast<QWidget *>(m_form->Picture2), static_cast<QWidget *>(m_form->Command8),
+                          static_cast<QWidget *>(m_form->Command12), static_cast<QWidget *>(m_form->Command13[0])}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    m_form->Picture2->hide();
+
     // The two turns of the cells' order.
     m_form->cell(0)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -404,6 +415,10 @@ void WindowTest::clockBoxTakesTypingLevelBoxDoesNot()
     m_form->Text3->selectAll();
     QTest::keyClicks(m_form->Text3, QStringLiteral("7"));
     QTest::keyClick(m_form->Text3, Qt::Key_Backspace);
+    QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("9"));
+    QApplication::sendEvent(m_form->Text3, &commit);
     QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
 }
 
