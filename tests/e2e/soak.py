@@ -199,16 +199,17 @@ class Soak:
 
     def settle(self):
         s = self.s
-        # Close the success message, however many times it comes up.
-        for _ in range(20):
+        # Close the success message, however many times it comes up (and an edit menu of the
+        # clock or level box that a right click or the menu key opened).
+        for attempt in range(20):
             dialogs = s.dialogs()
             if not dialogs:
                 break
             try:
                 s.xdo("windowfocus", dialogs[0].id)
-            except Exception:
+            except Failure:
                 pass
-            s.key("Return")
+            s.key("Escape" if attempt % 2 else "Return")
             try:
                 poll("the message to close", lambda: not s.dialogs() or s.dialogs()[0].id != dialogs[0].id, 5)
             except Failure:
