@@ -27,7 +27,7 @@ private slots:
 
     void controls_data();
     void controls();
-    void hiddenControlsAndTimer();
+    void hiddenControlsTimerAndCaptions();
     void windowFrame();
     void infoPanelLiesInFrontOfBoardAndCoversIt();
     void topRowLiesInFrontOfFrame();
@@ -157,7 +157,7 @@ void WindowTest::controls()
         QCOMPARE(control->isVisible(), shown);
 }
 
-void WindowTest::hiddenControlsAndTimer()
+void WindowTest::hiddenControlsTimerAndCaptions()
 {
     m_form->show();
     for (QWidget *hidden : {static_cast<QWidget *>(m_form->Command2), static_cast<QWidget *>(m_form->Command3),
@@ -166,8 +166,21 @@ void WindowTest::hiddenControlsAndTimer()
         QCOMPARE(hidden->parentWidget(), m_form.get());
         QVERIFY(!hidden->isVisible());
     }
+    QCOMPARE(m_form->Command2->text(), QStringLiteral("balra"));
+    QCOMPARE(m_form->Command3->text(), QStringLiteral("le"));
+    QCOMPARE(m_form->Command4->text(), QStringLiteral("kle"));
+    QCOMPARE(m_form->Command5->text(), QStringLiteral("kbalra"));
+    QCOMPARE(m_form->Command7->text(), QStringLiteral("takar"));
     QVERIFY(!m_form->Timer2->isEnabled());
     QCOMPARE(m_form->Timer2->interval(), 1000);
+
+    // The captions of the visible controls that have one.
+    QCOMPARE(m_form->label2.size(), std::size_t{1});
+    QCOMPARE(m_form->label2.at(1)->text(), QStringLiteral("Szint :"));
+    QCOMPARE(m_form->Command9->text(), QStringLiteral("+"));
+    QCOMPARE(m_form->Command10->text(), QStringLiteral("-"));
+    for (int k = 0; k < 9; ++k)
+        QCOMPARE(m_form->Command13[std::size_t(k)]->text(), QString::number(k + 1));
 }
 
 void WindowTest::windowFrame()
