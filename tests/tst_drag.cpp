@@ -411,10 +411,50 @@ private slots:
         QCOMPARE(form().Text4->text(), QStringLiteral("00:00:00"));
         QCOMPARE(form().Text3->text(), QStringLiteral("2"));
 
+        // Ctrl is still held at the drop, so the cell stays armed until it is let go. (Where
+        // nothing takes the drop, the cancelled drag makes the toolkit read the modifier keys
+        // from the X server, which knows nothing of the test's Ctrl: that case is not looked at.)
+        if (release != Release::OnKeypad)
+            QCOMPARE(source->dragMode(), DragMode::Automatic);
         QTest::keyRelease(window(), Qt::Key_Control);
         QCOMPARE(source->dragMode(), DragMode::Manual);
         QTRY_VERIFY(source->findChildren<QDrag *>().isEmpty());
         // Disarmed, a press and release is a click again.
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), source));
+        QCOMPARE(int(form().selcell), 30);
+    }
+
+    // The drag's own loop takes the key events, yet Ctrl let go during the drag still disarms
+    // the cell: the next press on it is a click again.
+    void ctrlLetGoDuringTheDrag()
+    {
+        rt::TextBox *source = form().cell(30);
+        rt::TextBox *target = form().cell(50);
+        setCell(source, Open3);
+        setCell(target, Open7);
+        source->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), source);
+        QTest::keyPress(window(), Qt::Key_Control, Qt::ControlModifier);
+        QSignalSpy keyUps(source, &rt::TextBox::keyUp);
+
+        bool pressReturned = false;
+        bool insideDrag = false;
+        QTimer::singleShot(0, this, [&] {
+            insideDrag = !pressReturned;
+            QTest::keyRelease(window(), Qt::Key_Control);
+            QTest::mouseMove(window(), centreIn(form(), target));
+            QTest::mouseMove(window(), centreIn(form(), target) + QPoint(2, 1));
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, centreIn(form(), target));
+        });
+        QTest::mousePress(window(), Qt::LeftButton, Qt::ControlModifier, centreIn(form(), source));
+        pressReturned = true;
+        QVERIFY(insideDrag);
+
+        QCOMPARE(source->text(), QStringLiteral("7"));
+        QCOMPARE(target->text(), QStringLiteral("3"));
+        QCOMPARE(keyUps.count(), 1);
+        QCOMPARE(keyUps[0][0].toInt(), rt::KeyCodeCtrl);
+        QCOMPARE(source->dragMode(), DragMode::Manual);
         QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), source));
         QCOMPARE(int(form().selcell), 30);
     }
