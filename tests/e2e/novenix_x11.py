@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, Xatom, display, protocol
+from Xlib import X, display, protocol
 
 TITLE = "Novenix 1.1"
 WIDTH, HEIGHT = 615, 560
@@ -26,8 +26,6 @@ LEVEL = (480, 16, 29, 43)
 PLUS = (520, 16, 29, 21)
 MINUS = (520, 40, 29, 21)
 BOARD = (16, 80, 452, 449)
-PANEL = (16, 80, 453, 453)
-DONATE = (16 + 2 + 168, 80 + 2 + 192, 97, 41)
 
 
 def keypad(k):

@@ -28,7 +28,7 @@ LEVEL_INK = (LEVEL[0] + 3, LEVEL[1] + 3, LEVEL[2] - 6, LEVEL[3] - 6)
 CLOCK_INK = (CLOCK[0] + 3, CLOCK[1] + 3, CLOCK[2] - 6, CLOCK[3] - 6)
 
 
-def runs(mask, width):
+def runs(mask):
     """The runs of columns that hold ink, left to right, as (first, last) column."""
     columns = sorted({x for x, _ in mask})
     out = []
@@ -42,7 +42,7 @@ def runs(mask, width):
 
 def clock_shape(mask):
     """The colons of an "hh:mm:ss" display: eight runs, the third and sixth of them colons."""
-    r = runs(mask, CLOCK_INK[2])
+    r = runs(mask)
     if len(r) != 8:
         return None
     return (r[2], r[5], frozenset(p for p in mask if r[2][0] <= p[0] <= r[2][1] or r[5][0] <= p[0] <= r[5][1]))
