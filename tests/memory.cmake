@@ -1,0 +1,14 @@
+# The memory checks of a scripted session on the real window (tests/memory/session.cpp).
+#  - memory_session: a short session, a test like the others; in the sanitizer build LeakSanitizer
+#    checks at its end that nothing of the game's own is left (tests/lsan.supp holds the toolkit's
+#    one-time allocations).
+#  - novenix_memory_session 1000: the growth over 1,000 deals (about seven minutes: the reveal
+#    pauses after every cell), run by .ci/steps/45-memory.sh.
+qt_add_executable(novenix_memory_session memory/session.cpp)
+target_link_libraries(novenix_memory_session PRIVATE novenix_core Qt6::Test)
+novenix_target_options(novenix_memory_session)
+
+add_test(NAME memory_session COMMAND novenix_memory_session 12)
+set_tests_properties(memory_session PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
+    TIMEOUT 300)

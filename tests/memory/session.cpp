@@ -1,0 +1,172 @@
+// A scripted session on the real window, for the memory checks: it deals DEALS puzzles (default
+// 10) and plays each a little the way a player does, by clicks and keys: digits typed and entered
+// with the keypad, marks, an exchange of two cells, a check of the unfinished board, the level
+// stepped, the info panel and the donation link. Every tenth puzzle is solved with the keypad
+// and checked, so the success message is shown and closed.
+//
+//   novenix_memory_session [DEALS]
+//
+// It prints the resident memory after 10, 100 and 1,000 deals (those it reaches) and at the end,
+// and exits 0 when every step did what the game promises. Run under LeakSanitizer it leaves
+// nothing of its own behind: the window and the application are destroyed before it returns.
+#include "shell/form1.h"
+#include "shell/random.h"
+#include "shell/services.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Resident memory in KiB, from /proc.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+[[noreturn]] void fail(int deal, const char *what)
+{
+    std::fprintf(stderr, "deal %d: %s\n", deal, what);
+    std::exit(1);
+}
+
+using Grid = std::array<int, board::CellCount>;
+
+bool fits(const Grid &g, int index, int digit)
+{
+    const int row = index / 9, column = index % 9;
+    const int top = row / 3 * 3, left = column / 3 * 3;
+    for (int k = 0; k < 9; ++k)
+        if (g[std::size_t(row * 9 + k)] == digit || g[std::size_t(k * 9 + column)] == digit
+            || g[std::size_t((top + k / 3) * 9 + left + k % 3)] == digit)
+            return false;
+    return true;
+}
+
+// Fills the zeros of `g` by backtracking; the deals leave few enough for that to be instant.
+bool solve(Grid &g)
+{
+    for (int index = 0; index < board::CellCount; ++index) {
+        if (g[std::size_t(index)] != 0)
+            continue;
+        for (int digit = 1; digit <= 9; ++digit) {
+            if (!fits(g, index, digit))
+                continue;
+            g[std::size_t(index)] = digit;
+            if (solve(g))
+                return true;
+        }
+        g[std::size_t(index)] = 0;
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> openCells(const Form1 &w)
+{
+    std::vector<int> open;
+    for (int i = 0; i < board::CellCount; ++i)
+        if (!w.cell(i)->isLocked())
+            open.push_back(i);
+    return open;
+}
+
+void enterWithKeypad(Form1 &w, int index, int digit)
+{
+    QTest::mouseClick(w.cell(index), Qt::LeftButton);
+    QTest::mouseClick(w.Command13[std::size_t(digit - 1)], Qt::LeftButton);
+}
+
+void playOneDeal(Form1 &w, int deal)
+{
+    QTest::mouseClick(w.Command1, Qt::LeftButton); // returns once the cells are all revealed
+    const std::vector<int> open = openCells(w);
+    if (open.size() != 18)
+        fail(deal, "a deal at level 2 did not leave 18 open cells");
+
+    // Typing and the keypad, a mark, an exchange, and a check of the unfinished board.
+    rt::TextBox *first = w.cell(open[0]);
+    QTest::mouseClick(first, Qt::LeftButton);
+    QTest::keyClicks(first, QStringLiteral("x37"));
+    if (first->text() != QStringLiteral("3"))
+        fail(deal, "typing \"x37\" did not leave \"3\"");
+    enterWithKeypad(w, open[1], 1 + deal % 9);
+    QTest::mouseClick(w.cell(open[2]), Qt::RightButton);
+    w.Text1_DragDrop(qint16(open[1]), w.cell(open[0]), 1, 1);
+    QTest::mouseClick(w.Command8, Qt::LeftButton);
+
+    // Level up and back, the info panel open and closed, the donation link.
+    QTest::mouseClick(w.Command9, Qt::LeftButton);
+    QTest::mouseClick(w.Command10, Qt::LeftButton);
+    QTest::mouseClick(w.Command11, Qt::LeftButton);
+    QTest::mouseClick(w.Command12, Qt::LeftButton);
+    QTest::mouseClick(w.Command11, Qt::LeftButton);
+    if (w.Text3->text() != QStringLiteral("2") || !w.Picture2->isHidden())
+        fail(deal, "the level or the info panel did not come back");
+
+    if (deal % 10 == 0) {
+        Grid g{};
+        for (int i = 0; i < board::CellCount; ++i)
+            g[std::size_t(i)] = w.cell(i)->isLocked() ? int(rt::val(w.cell(i)->text())) : 0;
+        if (!solve(g))
+            fail(deal, "the dealt puzzle has no solution");
+        for (int i : open)
+            enterWithKeypad(w, i, g[std::size_t(i)]);
+        QTest::mouseClick(w.Command8, Qt::LeftButton); // the success message, closed by the closer
+        if (w.Timer2->isEnabled())
+            fail(deal, "the clock still runs after the solved board was checked");
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int deals = argc > 1 ? std::atoi(argv[1]) : 10;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    int opened = 0;
+    rt::setUrlOpener([&opened](const QUrl &) { ++opened; });
+
+    // Closes the success message as soon as it is up, as a player pressing Enter would.
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    closer.start();
+
+    {
+        Form1 window;
+        window.show();
+        rt::rnd().seed(1000);
+        std::printf("resident memory at start: %ld KiB\n", residentKiB());
+        for (int deal = 1; deal <= deals; ++deal) {
+            playOneDeal(window, deal);
+            if (deal == 10 || deal == 100 || deal == 1000)
+                std::printf("resident memory after %d deals: %ld KiB\n", deal, residentKiB());
+            std::fflush(stdout);
+        }
+        if (opened != deals)
+            fail(deals, "the donation link was not opened once per deal");
+        std::printf("resident memory after the session of %d deals: %ld KiB\n", deals, residentKiB());
+    }
+    rt::setUrlOpener({});
+    return 0;
+}
