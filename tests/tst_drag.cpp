@@ -19,17 +19,14 @@
 
 namespace {
 
+using testing::centreIn;
+
 using board::colour::ButtonFace;
 using board::colour::Green;
 using board::colour::Magenta;
 using board::colour::Red;
 using board::colour::White;
 using DragMode = rt::TextBox::DragMode;
-
-QPoint centreIn(const Form1 &form, const QWidget *widget)
-{
-    return widget->mapTo(&form, widget->rect().center());
-}
 
 // One cell's state in a fixture, and what is expected of it.
 struct CellState {

@@ -13,6 +13,8 @@
 
 namespace {
 
+using testing::centreIn;
+
 using board::colour::ButtonFace;
 using board::colour::Green;
 using board::colour::Magenta;
@@ -21,12 +23,6 @@ using board::colour::White;
 constexpr quint32 Design = rt::colour::WindowBackground;
 
 enum class Action { LeftClick, RightPress, Keypad };
-
-// Where a widget's centre lies in the window.
-QPoint centreIn(const Form1 &form, const QWidget *widget)
-{
-    return widget->mapTo(&form, widget->rect().center());
-}
 
 bool anyMenuShown()
 {

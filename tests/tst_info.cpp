@@ -8,14 +8,7 @@
 
 #include <memory>
 
-namespace {
-
-QPoint centreIn(const Form1 &form, const QWidget *widget)
-{
-    return widget->mapTo(&form, widget->rect().center());
-}
-
-} // namespace
+using testing::centreIn;
 
 class TestInfo : public QObject {
     Q_OBJECT

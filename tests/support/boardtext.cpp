@@ -34,4 +34,9 @@ QString withCell(QString board, int index, QChar c)
     return board;
 }
 
+QPoint centreIn(const Form1 &form, const QWidget *widget)
+{
+    return widget->mapTo(&form, widget->rect().center());
+}
+
 } // namespace testing

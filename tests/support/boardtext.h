@@ -20,4 +20,7 @@ void loadBoard(Form1 &form, const QString &board);
 // `board` with cell `index` set to `c`.
 [[nodiscard]] QString withCell(QString board, int index, QChar c);
 
+// Where a widget's centre lies in the window, for mouse events sent to the window.
+[[nodiscard]] QPoint centreIn(const Form1 &form, const QWidget *widget);
+
 } // namespace testing
