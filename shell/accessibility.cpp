@@ -4,8 +4,6 @@
 #include "board/grid.h"
 #include "shell/form1.h"
 
-#include <QEvent>
-
 namespace {
 
 // A cell's kind in words: its colour, told the way the game tells kinds apart. A cell in a
@@ -31,21 +29,6 @@ void describe(rt::TextBox *cell)
     cell->setAccessibleDescription(kindName(cell->backColor()) + QStringLiteral(", ") + digit);
 }
 
-// Watches the cells for new colours: a cell repaints its background through its palette, so
-// each change of colour arrives as a palette change. Every event goes on unchanged.
-class CellColourWatcher : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::PaletteChange)
-            describe(static_cast<rt::TextBox *>(watched));
-        return false;
-    }
-};
-
 } // namespace
 
 void installAccessibility(Form1 &window)
@@ -67,13 +50,12 @@ void installAccessibility(Form1 &window)
     for (std::size_t k = 0; k < window.Command13.size(); ++k)
         window.Command13[k]->setAccessibleName(QStringLiteral("Számgomb %1").arg(k + 1));
 
-    auto *watcher = new CellColourWatcher(&window);
     for (int index = 0; index < board::CellCount; ++index) {
         rt::TextBox *cell = window.cell(index);
         cell->setAccessibleName(
             QStringLiteral("Sor %1, oszlop %2").arg(board::rowOf(index) + 1).arg(board::columnOf(index) + 1));
         describe(cell);
-        QObject::connect(cell, &QLineEdit::textChanged, watcher, [cell] { describe(cell); });
-        cell->installEventFilter(watcher);
+        QObject::connect(cell, &rt::TextBox::change, cell, [cell] { describe(cell); });
+        QObject::connect(cell, &rt::TextBox::backColorChanged, cell, [cell] { describe(cell); });
     }
 }

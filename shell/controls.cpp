@@ -157,8 +157,11 @@ TextBox::TextBox(QWidget *parent, Appearance appearance)
 
 void TextBox::setBackColor(quint32 code)
 {
+    if (code == m_backColor)
+        return;
     m_backColor = code;
     applyBackColor();
+    emit backColorChanged();
 }
 
 void TextBox::applyBackColor()

@@ -71,6 +71,8 @@ public:
 
 signals:
     void change();
+    // The stored colour code was written with a new value.
+    void backColorChanged();
     void click();
     void mouseDown(rt::MouseButton button, int shift, int x, int y);
     void keyDown(int keyCode, int shift);
