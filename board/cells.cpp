@@ -23,14 +23,14 @@ QRect cellTwips(int index)
 
 Cells createCells(QWidget *board)
 {
-    const QFont font = rt::designFont(rt::Face::MsSansSerif, 24, rt::Weight::Bold);
+    // The cells take their font from the board, so each is laid out in it once, as it is made.
+    board->setFont(rt::designFont(rt::Face::MsSansSerif, 24, rt::Weight::Bold));
     Cells cells{};
     for (int i = 0; i < CellCount; ++i) {
         auto *cell = new rt::TextBox(board, rt::TextBox::Appearance::Flat);
         cell->setObjectName(QStringLiteral("Text1(%1)").arg(i));
         const QRect at = cellTwips(i);
         rt::place(cell, at.x(), at.y(), at.width(), at.height());
-        cell->setFont(font);
         cell->setAlignment(Qt::AlignCenter);
         // The right button marks a cell; it opens no edit menu.
         cell->setContextMenuPolicy(Qt::NoContextMenu);

@@ -152,7 +152,8 @@ TextBox::TextBox(QWidget *parent, Appearance appearance)
         setTextMargins(1, 1, 1, 1);
     }
     connect(this, &QLineEdit::textChanged, this, &TextBox::change);
-    applyBackColor();
+    // The box's own background, the code it starts with, is the one its inherited palette
+    // already draws; a palette of its own is made at the first other colour.
 }
 
 void TextBox::setBackColor(quint32 code)
