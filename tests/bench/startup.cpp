@@ -3,7 +3,7 @@
 //
 //   novenix_bench_startup [RUNS [GAME [FLOOR]]]
 //
-// RUNS defaults to 30 runs of each, interleaved; GAME and FLOOR default to the programs built
+// RUNS defaults to 40 runs of each, interleaved; GAME and FLOOR default to the programs built
 // in this tree (another build of the game can be compared against the same floor).
 //
 // For each run it forks and executes the program and times from the fork to the MapNotify of
@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char *kTitle = "Novenix 1.1";
 // Time for the first frame to be painted after the map, before resident memory is read.
-constexpr auto kSettle = std::chrono::milliseconds(500);
+constexpr auto kSettle = std::chrono::milliseconds(300);
 
 [[noreturn]] void die(const std::string &what)
 {
@@ -239,7 +239,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     const std::string game = argc > 2 ? argv[2] : NOVENIX_GAME_PATH;
     const std::string floorProgram = argc > 3 ? argv[3] : NOVENIX_FLOOR_PATH;
 
@@ -278,9 +278,10 @@ int main(int argc, char *argv[])
                 gameCpu / floorCpu);
     std::printf("%-34s %10.0f %10.0f %8.3f\n", "resident memory when shown (KiB)", gameRss, floorRss,
                 gameRss / floorRss);
-    std::printf("%-34s %10.1f %10.1f\n", "fastest start (ms)",
-                *std::min_element(gameFigures.startMs.begin(), gameFigures.startMs.end()),
-                *std::min_element(floorFigures.startMs.begin(), floorFigures.startMs.end()));
+    const double gameFastest = *std::min_element(gameFigures.startMs.begin(), gameFigures.startMs.end());
+    const double floorFastest = *std::min_element(floorFigures.startMs.begin(), floorFigures.startMs.end());
+    std::printf("%-34s %10.1f %10.1f %8.3f\n", "fastest start (ms)", gameFastest, floorFastest,
+                gameFastest / floorFastest);
 
     // A game left alone: nothing runs before the first deal.
     {
