@@ -128,18 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 3)
         return 0;
     const std::span<const std::uint8_t> payload(data + 3, size - 3);
-    const auto action = Action(data[0] >> 2 & 0x3Fu) < Action::Count ? Action(data[0] >> 2 & 0x3Fu)
-                                                                     : Action(data[0] % unsigned(Action::Count));
+    const auto action = Action((data[0] >> 2) % unsigned(Action::Count));
     const QString text = fuzz::decode(payload, data[0]);
 
     rt::TextBox *c = nullptr;
-    int index = 0;
     switch (action) {
-    case Action::CodeWrite: index = data[1] % board::CellCount; c = window->cell(index); break;
+    case Action::CodeWrite: c = window->cell(data[1] % board::CellCount); break;
     case Action::TypeIntoGiven: c = givenCells[data[1] % givenCells.size()]; break;
     default: c = openCells[data[1] % openCells.size()]; break;
     }
-    index = c->objectName().mid(6).chopped(1).toInt(); // "Text1(i)"
+    int index = 0;
+    while (window->cell(index) != c)
+        ++index;
     const fuzz::Snapshot before = fuzz::snapshot(*window);
 
     switch (action) {

@@ -20,7 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
+#include <vector>
 
 namespace {
 
