@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QIconEngine>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -62,7 +63,43 @@ void drawButtonEdge(QPainter &painter, const QRect &r, const QPalette &palette, 
     }
 }
 
+class VectorIconEngine : public QIconEngine {
+public:
+    VectorIconEngine(const QString &picture, QList<QSize> sizes)
+        : m_picture(picture)
+        , m_sizes(std::move(sizes))
+    {
+    }
+
+    QIconEngine *clone() const override { return new VectorIconEngine(m_picture, m_sizes); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return m_sizes; }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        QPixmap drawn(size);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        QSvgRenderer(m_picture).render(&painter);
+        return drawn;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        QSvgRenderer(m_picture).render(painter, QRectF(rect));
+    }
+
+private:
+    QString m_picture;
+    QList<QSize> m_sizes;
+};
+
 } // namespace
+
+QIcon vectorIcon(const QString &picture, QList<QSize> sizes)
+{
+    return QIcon(new VectorIconEngine(picture, std::move(sizes)));
+}
 
 QColor toQColor(quint32 code)
 {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QFrame>
+#include <QIcon>
 #include <QLineEdit>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -124,6 +125,10 @@ private:
     QSvgRenderer m_picture;
     QSize m_pictureSize;
 };
+
+// An icon drawn from a vector picture at whatever size is asked of it, when it is asked.
+// `sizes` are the sizes it offers a window system, which draws each of them once.
+[[nodiscard]] QIcon vectorIcon(const QString &picture, QList<QSize> sizes);
 
 // A picture box: a plain area with a sunken border, a background colour and child controls.
 class PictureBox : public QFrame {

@@ -5,9 +5,6 @@
 #include "shell/services.h"
 
 #include <QCloseEvent>
-#include <QIcon>
-#include <QPainter>
-#include <QSvgRenderer>
 
 namespace {
 
@@ -16,22 +13,6 @@ constexpr quint32 kGreen = 0x00C000;
 constexpr quint32 kLightBlue = 0xFF8080;
 constexpr quint32 kLightGrey = 0xE0E0E0;
 constexpr quint32 kWhite = 0xFFFFFF;
-
-QIcon iconFromPicture()
-{
-    // Drawn from its vector source at every size a window system asks for.
-    QSvgRenderer picture(QStringLiteral(":/resources/icon.svg"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        picture.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 void setBackground(QWidget *widget, quint32 code, QPalette::ColorRole role = QPalette::Base)
 {
@@ -77,7 +58,9 @@ void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Novenix 1.1"));
-    setWindowIcon(iconFromPicture());
+    // The small sizes a window system shows a window's icon at; larger ones are drawn on demand.
+    setWindowIcon(rt::vectorIcon(QStringLiteral(":/resources/icon.svg"),
+                                 {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
     setFixedSize(615, 560);
     setAutoFillBackground(true);
     setBackground(this, rt::colour::ButtonFace, QPalette::Window);

@@ -289,12 +289,14 @@ void ScaleTest::picturesAreDrawnFromVectors()
 
 void ScaleTest::iconIsDrawnForEveryScale()
 {
-    // The window icon holds a picture drawn for each size, so at scale 2 a 16-pixel icon is
-    // the 32-pixel picture, not the 16-pixel one blown up.
+    // The window icon is drawn from its vector picture at each size asked of it, so at scale 2
+    // a 16-pixel icon is the 32-pixel picture, not the 16-pixel one blown up. It offers the
+    // window system the small sizes a window's icon is shown at.
     const QIcon icon = m_form->windowIcon();
     const QList<QSize> sizes = icon.availableSizes();
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
+    for (int size : {16, 24, 32, 48, 64})
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QCOMPARE(icon.pixmap(QSize(256, 256), 1.0).size(), QSize(256, 256));
     for (int size : {16, 24, 32, 64, 128}) {
         QImage twice = icon.pixmap(QSize(size, size), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(twice.size(), QSize(2 * size, 2 * size));
