@@ -4,6 +4,8 @@
 #include "board/grid.h"
 #include "shell/form1.h"
 
+#include <QAccessible>
+
 namespace {
 
 // A cell's kind in words: its colour, told the way the game tells kinds apart. A cell in a
@@ -29,9 +31,8 @@ void describe(rt::TextBox *cell)
     cell->setAccessibleDescription(kindName(cell->backColor()) + QStringLiteral(", ") + digit);
 }
 
-} // namespace
-
-void installAccessibility(Form1 &window)
+// Names every control and describes every cell.
+void nameControls(Form1 &window)
 {
     const std::pair<QWidget *, QString> names[] = {
         {window.Command1, QStringLiteral("Új játék")},
@@ -49,13 +50,52 @@ void installAccessibility(Form1 &window)
         widget->setAccessibleName(name);
     for (std::size_t k = 0; k < window.Command13.size(); ++k)
         window.Command13[k]->setAccessibleName(QStringLiteral("Számgomb %1").arg(k + 1));
-
     for (int index = 0; index < board::CellCount; ++index) {
         rt::TextBox *cell = window.cell(index);
         cell->setAccessibleName(
             QStringLiteral("Sor %1, oszlop %2").arg(board::rowOf(index) + 1).arg(board::columnOf(index) + 1));
         describe(cell);
-        QObject::connect(cell, &rt::TextBox::change, cell, [cell] { describe(cell); });
-        QObject::connect(cell, &rt::TextBox::backColorChanged, cell, [cell] { describe(cell); });
     }
+}
+
+// Each name given makes the toolkit build the control's accessible object, so the names are
+// given only once assistive technology listens: at once, or as soon as it starts.
+class AccessibilityStart : public QObject, public QAccessible::ActivationObserver {
+public:
+    explicit AccessibilityStart(Form1 &window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~AccessibilityStart() override { QAccessible::removeActivationObserver(this); }
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active && !m_named) {
+            m_named = true;
+            nameControls(m_window);
+        }
+    }
+
+private:
+    Form1 &m_window;
+    bool m_named = false;
+};
+
+} // namespace
+
+void installAccessibility(Form1 &window)
+{
+    for (int index = 0; index < board::CellCount; ++index) {
+        rt::TextBox *cell = window.cell(index);
+        auto update = [cell] {
+            if (QAccessible::isActive())
+                describe(cell);
+        };
+        QObject::connect(cell, &rt::TextBox::change, cell, update);
+        QObject::connect(cell, &rt::TextBox::backColorChanged, cell, update);
+    }
+    auto *start = new AccessibilityStart(window);
+    start->accessibilityActiveChanged(QAccessible::isActive());
 }

@@ -3,12 +3,13 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QIconEngine>
 #include <QDragEnterEvent>
+#include <QIconEngine>
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
-#include <qdrawutil.h>
+
+#include <memory>
 
 namespace rt {
 namespace {
@@ -65,8 +66,8 @@ void drawButtonEdge(QPainter &painter, const QRect &r, const QPalette &palette, 
 
 class VectorIconEngine : public QIconEngine {
 public:
-    VectorIconEngine(const QString &picture, QList<QSize> sizes)
-        : m_picture(picture)
+    VectorIconEngine(std::shared_ptr<QSvgRenderer> picture, QList<QSize> sizes)
+        : m_picture(std::move(picture))
         , m_sizes(std::move(sizes))
     {
     }
@@ -80,17 +81,17 @@ public:
         QPixmap drawn(size);
         drawn.fill(Qt::transparent);
         QPainter painter(&drawn);
-        QSvgRenderer(m_picture).render(&painter);
+        m_picture->render(&painter);
         return drawn;
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
-        QSvgRenderer(m_picture).render(painter, QRectF(rect));
+        m_picture->render(painter, QRectF(rect));
     }
 
 private:
-    QString m_picture;
+    std::shared_ptr<QSvgRenderer> m_picture;
     QList<QSize> m_sizes;
 };
 
@@ -98,7 +99,7 @@ private:
 
 QIcon vectorIcon(const QString &picture, QList<QSize> sizes)
 {
-    return QIcon(new VectorIconEngine(picture, std::move(sizes)));
+    return QIcon(new VectorIconEngine(std::make_shared<QSvgRenderer>(picture), std::move(sizes)));
 }
 
 QColor toQColor(quint32 code)
