@@ -4,8 +4,9 @@
 
 class Form1;
 
-// Names the window's controls and keeps every cell's description up to date as its text and
-// colour change, so that screen readers hear of each change. A cell is named by its row and
+// Once assistive technology listens (at once, or whenever it starts), names the window's
+// controls and keeps every cell's description up to date as its text and colour change, so
+// that screen readers hear of each change. A cell is named by its row and
 // column counted from 1 ("Sor 3, oszlop 5"); its description is its kind ("adott", "nyitott",
 // "megjelölt" or "ütközés") and its digit ("üres" when it has none); its value is its text.
 // Focus, tab order and events stay as they are.
