@@ -13,6 +13,7 @@ using Cells = std::array<rt::TextBox *, CellCount>;
 
 // Creates the cells inside `board` in their design state: hidden, unlocked, not armed for
 // dragging, in a text box's own background colour, each holding its base-pattern digit.
+// The cells' font is set on `board`, and they inherit it.
 [[nodiscard]] Cells createCells(QWidget *board);
 
 // Reads the 81 texts of the cells.
