@@ -84,9 +84,7 @@ void CellTextTest::initTestCase()
 {
     rt::rnd().seed(21);
     m_form = std::make_unique<Form1>();
-    m_form->show();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(testing::showActive(*m_form));
     m_form->Command1_Click();
     for (int i = 0; i < board::CellCount; ++i) {
         const quint32 colour = m_form->cell(i)->backColor();

@@ -81,9 +81,7 @@ protected:
         m_form = std::make_unique<Form1>();
         for (int i = 0; i < board::CellCount; ++i)
             m_form->cell(i)->show();
-        m_form->show();
-        m_form->activateWindow();
-        return QTest::qWaitForWindowExposed(m_form.get()) && QTest::qWaitForWindowActive(m_form.get());
+        return testing::showActive(*m_form);
     }
 };
 

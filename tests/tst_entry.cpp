@@ -61,10 +61,7 @@ private slots:
     void init()
     {
         m_form = std::make_unique<Form1>();
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY(testing::showActive(*m_form));
     }
 
     void cleanup()

@@ -85,9 +85,7 @@ void WindowTest::cleanup()
 
 void WindowTest::showAndActivate()
 {
-    m_form->show();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(testing::showActive(*m_form));
 }
 
 void WindowTest::controls_data()

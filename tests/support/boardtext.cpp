@@ -1,6 +1,8 @@
 // Boards as readable strings for tests.
 #include "support/boardtext.h"
 
+#include <QTest>
+
 namespace testing {
 
 void loadBoard(Form1 &form, const QString &board)
@@ -37,6 +39,13 @@ QString withCell(QString board, int index, QChar c)
 QPoint centreIn(const Form1 &form, const QWidget *widget)
 {
     return widget->mapTo(&form, widget->rect().center());
+}
+
+bool showActive(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowActive(&window);
 }
 
 } // namespace testing

@@ -1,4 +1,5 @@
-// Boards as readable strings for tests: 81 characters, row by row, '.' for an empty cell.
+// Test helpers: boards as readable strings (81 characters, row by row, '.' for an empty cell),
+// and the window shown and reached by mouse.
 #pragma once
 
 #include "shell/form1.h"
@@ -22,5 +23,8 @@ void loadBoard(Form1 &form, const QString &board);
 
 // Where a widget's centre lies in the window, for mouse events sent to the window.
 [[nodiscard]] QPoint centreIn(const Form1 &form, const QWidget *widget);
+
+// Shows the window, makes it the active one and waits until it is; false if it never is.
+[[nodiscard]] bool showActive(QWidget &window);
 
 } // namespace testing

@@ -1,5 +1,6 @@
 // Draws the window after a reproducible deal into a PNG file, at whatever scale the toolkit
-// was started with (QT_SCALE_FACTOR): the scale test runs it once at 1 and once at 2.
+// was started with (QT_SCALE_FACTOR): the scale test runs it once at 1 and once at 2, and the
+// README's screenshot is its picture at scale 1.
 //   novenix_grab_window FILE.png
 #include "shell/form1.h"
 #include "shell/random.h"
