@@ -10,9 +10,12 @@ void Form1::text1_Click(qint16 Index)
     cell(Index)->setBackColor(board::colour::White);
 }
 
-// The keypad writes into the cell clicked last, whatever its kind: the lock only stops typing.
+// The keypad writes into the cell clicked last, unless that cell is a given: the puzzle's own
+// digits stay as dealt.
 void Form1::Command13_Click(qint16 Index)
 {
+    if (board::isGiven(cell(selcell)->backColor()))
+        return;
     cell(selcell)->setText(rt::str(Index + 1));
 }
 
@@ -26,7 +29,8 @@ void Form1::text1_MouseDown(qint16 Index, rt::MouseButton Button, int Shift, int
     cell(Index)->setBackColor(board::colour::Green);
 }
 
-// Ctrl held in a cell arms it: a mouse press on it then drags it. Any key released disarms it.
+// Ctrl held in a cell arms it: a mouse press on it then drags it. Any key released disarms
+// it, and so does the loss of the keyboard focus, which the cell reports as a key release.
 void Form1::Text1_KeyDown(qint16 Index, int KeyCode, int Shift)
 {
     Q_UNUSED(Shift);

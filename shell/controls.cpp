@@ -1,6 +1,9 @@
 // The window's controls over Qt widgets.
 #include "shell/controls.h"
 
+#include "shell/accessiblecontrols.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -8,7 +11,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 
+#include <limits>
 #include <memory>
 
 namespace rt {
@@ -33,6 +38,19 @@ std::optional<MouseButton> mouseButtonOf(Qt::MouseButton button)
     case Qt::MiddleButton: return MouseButton::Middle;
     default: return std::nullopt;
     }
+}
+
+// Return and Enter press a focused button at once; Space presses it when let go, as the
+// toolkit does. A held key presses it once.
+bool pressedByReturn(QAbstractButton &button, QKeyEvent *event)
+{
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!returnKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    event->accept();
+    if (!event->isAutoRepeat())
+        button.click();
+    return true;
 }
 
 TextBox *draggedTextBox(const QDropEvent *event)
@@ -183,6 +201,8 @@ TextBox::TextBox(QWidget *parent, Appearance appearance)
     : QLineEdit(parent)
     , m_appearance(appearance)
 {
+    installAccessibleControls();
+    setMaxLength(std::numeric_limits<int>::max());
     // Drops are taken from dragged text boxes only (see dragEnterEvent), never plain text.
     setAcceptDrops(true);
     if (m_appearance == Appearance::Flat) {
@@ -201,6 +221,42 @@ void TextBox::setBackColor(quint32 code)
     m_backColor = code;
     applyBackColor();
     emit backColorChanged();
+}
+
+void TextBox::setLocked(bool locked)
+{
+    if (locked == isReadOnly())
+        return;
+    setReadOnly(locked);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.readOnly = true;
+        changed.editable = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QRect TextBox::characterRect(int position) const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect area =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    const QFontMetrics metrics(font());
+    const QString shown = text();
+    const int width = metrics.horizontalAdvance(shown);
+    const Qt::Alignment horizontal =
+        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+    int left = area.left();
+    if (horizontal & Qt::AlignHCenter)
+        left += (area.width() - width) / 2;
+    else if (horizontal & Qt::AlignRight)
+        left += area.width() - width;
+    const qsizetype at = std::clamp<qsizetype>(position, 0, shown.size());
+    left += metrics.horizontalAdvance(shown.left(at));
+    const int top = area.top() + (area.height() - metrics.height()) / 2;
+    return QRect(left, top, metrics.horizontalAdvance(shown.mid(at, 1)), metrics.height());
 }
 
 void TextBox::applyBackColor()
@@ -229,10 +285,11 @@ void TextBox::paintEvent(QPaintEvent *event)
 
 void TextBox::mousePressEvent(QMouseEvent *event)
 {
-    // An armed box is dragged by the press; the press raises nothing else.
-    if (m_dragMode == DragMode::Automatic && event->button() == Qt::LeftButton) {
+    // An armed box is dragged by a left press; a press of any button raises nothing else.
+    if (m_dragMode == DragMode::Automatic) {
         event->accept();
-        startDrag();
+        if (event->button() == Qt::LeftButton)
+            startDrag();
         return;
     }
     if (const auto button = mouseButtonOf(event->button()))
@@ -271,6 +328,15 @@ void TextBox::keyReleaseEvent(QKeyEvent *event)
     if (!event->isAutoRepeat())
         emit keyUp(keyCodeOf(event->key()), shiftStateOf(event->modifiers()));
     QLineEdit::keyReleaseEvent(event);
+}
+
+void TextBox::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Key releases reach only the focused box, so an armed box that loses the focus would stay
+    // armed for good: it is told of the release now.
+    if (m_dragMode == DragMode::Automatic)
+        emit keyUp(KeyCodeCtrl, shiftStateOf(QGuiApplication::keyboardModifiers()));
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
@@ -344,6 +410,28 @@ void TextBox::dropEvent(QDropEvent *event)
     emit dragDrop(source, at.x(), at.y());
 }
 
+// CommandButton
+
+CommandButton::CommandButton(QWidget *parent, const QString &caption)
+    : QPushButton(caption, parent)
+{
+    installAccessibleControls();
+}
+
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressedByReturn(*this, event))
+        QPushButton::keyPressEvent(event);
+}
+
+// HiddenButton
+
+HiddenButton::HiddenButton(QObject *parent, const QString &caption)
+    : QObject(parent)
+    , m_caption(caption)
+{
+}
+
 // PictureButton
 
 PictureButton::PictureButton(QWidget *parent, quint32 faceColour, const QString &picture, QSize pictureSize)
@@ -352,6 +440,7 @@ PictureButton::PictureButton(QWidget *parent, quint32 faceColour, const QString 
     , m_picture(picture)
     , m_pictureSize(pictureSize)
 {
+    installAccessibleControls();
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -382,11 +471,18 @@ void PictureButton::paintEvent(QPaintEvent *)
     }
 }
 
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressedByReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
 // PictureBox
 
 PictureBox::PictureBox(QWidget *parent, quint32 background)
     : QFrame(parent)
 {
+    installAccessibleControls();
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -43,12 +44,17 @@ inline constexpr int KeyCodeCtrl = 17;
 // for digits and capital letters, and the usual codes of the editing keys; 0 for others.
 [[nodiscard]] int keyCodeOf(int qtKey);
 
-// A single-line text box.
+// A single-line text box with no limit on the length of its text.
 //
 // change() runs inside every write that changes the text, by code or by the player, and
 // never for a write of the text the box already holds; a handler that writes a different
-// text is re-entered. A locked box refuses the player's edits only: code writes still
-// succeed, and mouse and key events still arrive.
+// text is re-entered. A locked box refuses every edit that does not come from code: typing,
+// pasting, cutting, input methods and assistive technology alike. Code writes still succeed,
+// and mouse and key events still arrive.
+//
+// Drag mode: an armed (automatic) box is dragged by a mouse press, and that press raises
+// neither mouseDown() nor click(). A box that loses the keyboard focus while armed reports
+// the key release it will not see, so the game disarms it.
 class TextBox : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(quint32 BackColor READ backColor WRITE setBackColor)
@@ -65,10 +71,13 @@ public:
     void setBackColor(quint32 code);
 
     [[nodiscard]] bool isLocked() const { return isReadOnly(); }
-    void setLocked(bool locked) { setReadOnly(locked); }
+    void setLocked(bool locked);
 
     [[nodiscard]] DragMode dragMode() const { return m_dragMode; }
     void setDragMode(DragMode mode) { m_dragMode = mode; }
+
+    // Where the character at `position` is drawn, in the box's own coordinates.
+    [[nodiscard]] QRect characterRect(int position) const;
 
 signals:
     void change();
@@ -90,6 +99,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -107,8 +117,39 @@ private:
     TextBox *m_dragHover = nullptr;
 };
 
+// A command button with a caption. Space, Return and Enter press it while it has the focus.
+class CommandButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    CommandButton(QWidget *parent, const QString &caption);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// A command button that is never shown: it has a caption and a Click event that only code
+// raises. It is no widget, so neither the player nor assistive technology can reach it.
+class HiddenButton : public QObject {
+    Q_OBJECT
+
+public:
+    HiddenButton(QObject *parent, const QString &caption);
+
+    [[nodiscard]] QString text() const { return m_caption; }
+    [[nodiscard]] bool isVisible() const { return false; }
+    void click() { emit clicked(); }
+
+signals:
+    void clicked();
+
+private:
+    QString m_caption;
+};
+
 // A command button painted all over in its face colour, with a vector picture centred on it
-// and no caption; where the picture is wider than the face, its sides are cut off.
+// and no caption; where the picture is wider than the face, its sides are cut off. Space,
+// Return and Enter press it while it has the focus.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 
@@ -119,6 +160,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     quint32 m_faceColour;

@@ -21,17 +21,10 @@ void setBackground(QWidget *widget, quint32 code, QPalette::ColorRole role = QPa
     widget->setPalette(colours);
 }
 
-QPushButton *captionButton(QWidget *parent, const QString &caption, const QFont &font)
+rt::CommandButton *captionButton(QWidget *parent, const QString &caption, const QFont &font)
 {
-    auto *button = new QPushButton(caption, parent);
+    auto *button = new rt::CommandButton(parent, caption);
     button->setFont(font);
-    return button;
-}
-
-QPushButton *hiddenButton(QWidget *parent, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->hide();
     return button;
 }
 
@@ -130,11 +123,11 @@ void Form1::createControls()
     rt::place(Command12, 2520, 2880, 1455, 615);
     Picture2->hide();
 
-    Command2 = hiddenButton(this, QStringLiteral("balra"));
-    Command3 = hiddenButton(this, QStringLiteral("le"));
-    Command4 = hiddenButton(this, QStringLiteral("kle"));
-    Command5 = hiddenButton(this, QStringLiteral("kbalra"));
-    Command7 = hiddenButton(this, QStringLiteral("takar"));
+    Command2 = new rt::HiddenButton(this, QStringLiteral("balra"));
+    Command3 = new rt::HiddenButton(this, QStringLiteral("le"));
+    Command4 = new rt::HiddenButton(this, QStringLiteral("kle"));
+    Command5 = new rt::HiddenButton(this, QStringLiteral("kbalra"));
+    Command7 = new rt::HiddenButton(this, QStringLiteral("takar"));
 
     Timer2 = new rt::Timer(this, 1000);
 

@@ -5,7 +5,6 @@
 #include "shell/controls.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 
 #include <array>
@@ -32,17 +31,17 @@ public:
     rt::PictureButton *Command11; // info panel on / off
     QFrame *Frame1;
     rt::TextBox *Text3;           // the level, locked
-    QPushButton *Command9;        // level +
-    QPushButton *Command10;       // level -
+    rt::CommandButton *Command9;  // level +
+    rt::CommandButton *Command10; // level -
     std::map<short, QLabel *> label2; // element 1 only: "Szint :"
-    std::array<QPushButton *, 9> Command13; // the keypad, digit k + 1 on element k
+    std::array<rt::CommandButton *, 9> Command13; // the keypad, digit k + 1 on element k
     rt::PictureBox *Picture1;     // the board
     board::Cells Text1;           // the cells, inside Picture1
     rt::PictureBox *Picture2;     // the info panel, over the board
     QLabel *Label1;               // the credit text, inside Picture2
     rt::PictureButton *Command12; // donate, inside Picture2
     // Never shown: the grid operations the new game calls.
-    QPushButton *Command2, *Command3, *Command4, *Command5, *Command7;
+    rt::HiddenButton *Command2, *Command3, *Command4, *Command5, *Command7;
     rt::Timer *Timer2;            // the clock's one-second tick
 
     // Fields.

@@ -3,8 +3,13 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
+
+#if defined(NOVENIX_HAVE_XCB) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -44,6 +49,32 @@ int readDigits(const QString &s, qsizetype &pos, int base, double &value)
     return count;
 }
 
+// The toolkit never leaves a window's title empty on X11: it shows the application's name
+// instead. A window whose title is to be empty has its title properties cleared here, once
+// the window exists and before it is shown. Other window systems show an empty title as it is.
+void clearWindowSystemTitle([[maybe_unused]] QWidget &window)
+{
+#if defined(NOVENIX_HAVE_XCB) && QT_CONFIG(xcb)
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const QByteArray utf8 = QByteArrayLiteral("UTF8_STRING");
+    const QByteArray netWmName = QByteArrayLiteral("_NET_WM_NAME");
+    const auto utf8Cookie = xcb_intern_atom(connection, 0, quint16(utf8.size()), utf8.constData());
+    const auto nameCookie = xcb_intern_atom(connection, 0, quint16(netWmName.size()), netWmName.constData());
+    xcb_intern_atom_reply_t *utf8Reply = xcb_intern_atom_reply(connection, utf8Cookie, nullptr);
+    xcb_intern_atom_reply_t *nameReply = xcb_intern_atom_reply(connection, nameCookie, nullptr);
+    if (utf8Reply && nameReply)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, nameReply->atom, utf8Reply->atom, 8, 0, nullptr);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(connection);
+    std::free(utf8Reply);
+    std::free(nameReply);
+#endif
+}
+
 } // namespace
 
 void doEvents()
@@ -54,6 +85,11 @@ void doEvents()
 void msgBox(QWidget *owner, const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
+    // OK has the focus: Return, Space and Escape close the box.
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    if (title.isEmpty())
+        clearWindowSystemTitle(box);
     box.exec();
 }
 

@@ -4,11 +4,11 @@
 void Form1::wireEvents()
 {
     connect(Command1, &QAbstractButton::clicked, this, [this] { Command1_Click(); });
-    connect(Command2, &QAbstractButton::clicked, this, [this] { Command2_Click(); });
-    connect(Command3, &QAbstractButton::clicked, this, [this] { Command3_Click(); });
-    connect(Command4, &QAbstractButton::clicked, this, [this] { Command4_Click(); });
-    connect(Command5, &QAbstractButton::clicked, this, [this] { Command5_Click(); });
-    connect(Command7, &QAbstractButton::clicked, this, [this] { Command7_Click(); });
+    connect(Command2, &rt::HiddenButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command3, &rt::HiddenButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &rt::HiddenButton::clicked, this, [this] { Command4_Click(); });
+    connect(Command5, &rt::HiddenButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command7, &rt::HiddenButton::clicked, this, [this] { Command7_Click(); });
     connect(Command8, &QAbstractButton::clicked, this, [this] { Command8_Click(); });
     connect(Command9, &QAbstractButton::clicked, this, [this] { Command9_Click(); });
     connect(Command10, &QAbstractButton::clicked, this, [this] { Command10_Click(); });

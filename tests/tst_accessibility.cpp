@@ -150,12 +150,11 @@ void AccessibilityTest::controlsHaveHungarianNames()
 
 void AccessibilityTest::everyReachableControlIsNamed()
 {
-    // Every control in the tab chain but the five grid-operation buttons that are never shown.
+    // Every control in the tab chain.
     Form1 &f = *m_form;
-    const std::vector<QWidget *> neverShown = {f.Command2, f.Command3, f.Command4, f.Command5, f.Command7};
     int reachable = 0;
     for (QWidget *w = f.nextInFocusChain(); w != &f; w = w->nextInFocusChain()) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || std::find(neverShown.begin(), neverShown.end(), w) != neverShown.end())
+        if (!(w->focusPolicy() & Qt::TabFocus))
             continue;
         ++reachable;
         const QString name = accessible(w)->text(QAccessible::Name);

@@ -157,27 +157,94 @@ private slots:
         QCOMPARE(form().cell(31)->dragMode(), DragMode::Manual);
     }
 
-    // Only the focused cell takes the keys: a cell armed and left keeps its arming until a key
-    // goes up while it has the focus again.
-    void armingStaysWithTheCellLeft()
+    // A cell that loses the keyboard focus while armed is disarmed, however the focus goes: a
+    // plain press on it later selects it again instead of dragging it.
+    void losingTheFocusDisarms_data()
     {
+        QTest::addColumn<int>("how");
+        QTest::newRow("another cell clicked with Ctrl held") << 0;
+        QTest::newRow("focus moved by code") << 1;
+        QTest::newRow("window deactivated") << 2;
+    }
+
+    void losingTheFocusDisarms()
+    {
+        QFETCH(int, how);
         rt::TextBox *first = form().cell(30);
         rt::TextBox *second = form().cell(31);
+        setCell(first, Open3);
+        setCell(second, Open7);
         first->setFocus();
         send(Key::CtrlDown);
         QCOMPARE(first->dragMode(), DragMode::Automatic);
 
-        second->setFocus();
-        send(Key::CtrlUp);
-        QCOMPARE(first->dragMode(), DragMode::Automatic);
-        QCOMPARE(second->dragMode(), DragMode::Manual);
-
-        // Shift+Tab goes back on the key's press; its release then reaches the first cell.
-        QTest::keyPress(window(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), first);
-        QCOMPARE(first->dragMode(), DragMode::Automatic);
-        QTest::keyRelease(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        std::unique_ptr<QWidget> other;
+        switch (how) {
+        case 0: QTest::mouseClick(second, Qt::LeftButton, Qt::ControlModifier, second->rect().center()); break;
+        case 1: second->setFocus(); break;
+        case 2:
+            other = std::make_unique<QWidget>();
+            QVERIFY(testing::showActive(*other));
+            break;
+        }
+        QVERIFY(!first->hasFocus());
         QCOMPARE(first->dragMode(), DragMode::Manual);
+        if (how != 2) {
+            // Ctrl let go in the cell that has the focus now disarms that one, as ever.
+            send(Key::CtrlUp);
+            QCOMPARE(second->dragMode(), DragMode::Manual);
+        }
+        other.reset();
+        QVERIFY(testing::showActive(*m_form));
+
+        QSignalSpy clicks(first, &rt::TextBox::click);
+        QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(int(form().selcell), 30);
+        QTest::mouseClick(form().Command13[4], Qt::LeftButton);
+        QCOMPARE(first->text(), QStringLiteral("5"));
+        QCOMPARE(second->text(), QStringLiteral("7"));
+    }
+
+    // A press of any mouse button on an armed cell raises neither its mouse-down nor its click,
+    // so a right press does not mark it; on a cell that is not armed each press raises them.
+    void pressByDragMode_data()
+    {
+        QTest::addColumn<DragMode>("mode");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<int>("mouseDowns");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<quint32>("colour");
+
+        QTest::newRow("manual, left") << DragMode::Manual << Qt::LeftButton << 1 << 1 << White;
+        QTest::newRow("manual, right") << DragMode::Manual << Qt::RightButton << 1 << 0 << Green;
+        QTest::newRow("manual, middle") << DragMode::Manual << Qt::MiddleButton << 1 << 0 << Magenta;
+        QTest::newRow("armed, left") << DragMode::Automatic << Qt::LeftButton << 0 << 0 << Magenta;
+        QTest::newRow("armed, right") << DragMode::Automatic << Qt::RightButton << 0 << 0 << Magenta;
+        QTest::newRow("armed, middle") << DragMode::Automatic << Qt::MiddleButton << 0 << 0 << Magenta;
+    }
+
+    void pressByDragMode()
+    {
+        QFETCH(DragMode, mode);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(int, mouseDowns);
+        QFETCH(int, clicks);
+        QFETCH(quint32, colour);
+
+        rt::TextBox *cell = form().cell(40);
+        setCell(cell, {QStringLiteral("3"), Magenta, false});
+        cell->setFocus();
+        cell->setDragMode(mode);
+        QSignalSpy downs(cell, &rt::TextBox::mouseDown);
+        QSignalSpy clicked(cell, &rt::TextBox::click);
+
+        QTest::mouseClick(cell, button, {}, cell->rect().center());
+
+        QCOMPARE(downs.count(), mouseDowns);
+        QCOMPARE(clicked.count(), clicks);
+        QCOMPARE(cell->backColor(), colour);
+        QCOMPARE(cell->text(), QStringLiteral("3"));
     }
 
     // The drop handler, with real cells as its sources.

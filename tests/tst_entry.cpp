@@ -89,7 +89,8 @@ private slots:
         };
         row("given, click", ButtonFace, true, Action::LeftClick, ButtonFace, "5", 40, 1);
         row("given, right", ButtonFace, true, Action::RightPress, ButtonFace, "5", 0, 0);
-        row("given, keypad", ButtonFace, true, Action::Keypad, ButtonFace, "7", 40, 0);
+        // The keypad leaves a given alone: the puzzle's digit stays as dealt.
+        row("given, keypad", ButtonFace, true, Action::Keypad, ButtonFace, "5", 40, 0);
         row("open, click", White, false, Action::LeftClick, White, "5", 40, 1);
         row("open, right", White, false, Action::RightPress, Green, "5", 0, 0);
         row("open, keypad", White, false, Action::Keypad, White, "7", 40, 0);
@@ -205,32 +206,61 @@ private slots:
         QCOMPARE(form().cell(1)->text(), QStringLiteral("2"));
     }
 
-    // After a deal, the keypad replaces the digit of a selected given, which stays a locked given;
-    // the next deal does not move the selection.
-    void keypadOnDealtGiven()
+    // After a deal the keypad leaves a selected given alone, also cell 0 before any click, and
+    // still writes into an open cell; the next deal does not move the selection.
+    void keypadAfterDeal_data()
     {
-        rt::rnd().seed(4);
-        form().Command1_Click();
-        int given = -1;
-        for (int i = 0; i < board::CellCount && given < 0; ++i)
-            if (form().cell(i)->backColor() == ButtonFace)
-                given = i;
-        QVERIFY(given >= 0);
-        QVERIFY(form().cell(given)->isVisible());
+        QTest::addColumn<bool>("clickFirst");
+        QTest::addColumn<quint32>("kind");
+        QTest::newRow("a given clicked") << true << ButtonFace;
+        QTest::newRow("an open cell clicked") << true << White;
+        QTest::newRow("no click: cell 0, a given") << false << ButtonFace;
+        QTest::newRow("no click: cell 0, open") << false << White;
+    }
 
-        clickCell(given);
-        QCOMPARE(int(form().selcell), given);
-        const int digit = int(rt::val(form().cell(given)->text()));
+    void keypadAfterDeal()
+    {
+        QFETCH(bool, clickFirst);
+        QFETCH(quint32, kind);
+        // Seeds whose deal leaves cell 0 given or open.
+        int target = 0;
+        for (quint64 seed = 1;; ++seed) {
+            QVERIFY(seed < 200);
+            rt::rnd().seed(seed);
+            form().Command1_Click();
+            if (clickFirst) {
+                for (int i = 0; i < board::CellCount; ++i)
+                    if (form().cell(i)->backColor() == kind) {
+                        target = i;
+                        break;
+                    }
+                break;
+            }
+            if (form().cell(0)->backColor() == kind)
+                break;
+        }
+        rt::TextBox *cell = form().cell(target);
+        QCOMPARE(cell->backColor(), kind);
+        QVERIFY(cell->isVisible());
+        if (clickFirst)
+            clickCell(target);
+        QCOMPARE(int(form().selcell), target);
+        const QString before = testing::readBoard(form());
+        const int digit = int(rt::val(cell->text()));
         const int other = digit % 9 + 1;
+
         QTest::mouseClick(form().Command13[std::size_t(other - 1)], Qt::LeftButton);
 
-        QCOMPARE(form().cell(given)->text(), QString::number(other));
-        QCOMPARE(form().cell(given)->backColor(), ButtonFace);
-        QVERIFY(form().cell(given)->isLocked());
+        QString expected = before;
+        if (kind != ButtonFace)
+            expected[target] = QChar(u'0' + other);
+        QCOMPARE(testing::readBoard(form()), expected);
+        QCOMPARE(cell->backColor(), kind == ButtonFace ? ButtonFace : White);
+        QCOMPARE(cell->isLocked(), kind == ButtonFace);
 
         rt::rnd().seed(5);
         form().Command1_Click();
-        QCOMPARE(int(form().selcell), given);
+        QCOMPARE(int(form().selcell), target);
     }
 
     // Tab moves the focus to the next cell without clicking it: the mark there stays, and the

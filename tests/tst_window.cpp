@@ -158,10 +158,12 @@ void WindowTest::controls()
 void WindowTest::hiddenControlsTimerAndCaptions()
 {
     m_form->show();
-    for (QWidget *hidden : {static_cast<QWidget *>(m_form->Command2), static_cast<QWidget *>(m_form->Command3),
-                            static_cast<QWidget *>(m_form->Command4), static_cast<QWidget *>(m_form->Command5),
-                            static_cast<QWidget *>(m_form->Command7)}) {
-        QCOMPARE(hidden->parentWidget(), m_form.get());
+    // The grid-operation buttons are no widgets at all: nothing on screen, in the tab chain or
+    // under the mouse can be one of them.
+    for (rt::HiddenButton *hidden : {m_form->Command2, m_form->Command3, m_form->Command4, m_form->Command5,
+                                     m_form->Command7}) {
+        QCOMPARE(hidden->parent(), m_form.get());
+        QVERIFY(!hidden->isWidgetType());
         QVERIFY(!hidden->isVisible());
     }
     QCOMPARE(m_form->Command2->text(), QStringLiteral("balra"));

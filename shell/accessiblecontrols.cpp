@@ -1,0 +1,227 @@
+// The controls as assistive technology sees them.
+#include "shell/accessiblecontrols.h"
+
+#include "shell/controls.h"
+
+#include <QAccessibleWidget>
+
+#include <algorithm>
+
+namespace rt {
+namespace {
+
+// A control of the window. Its actions (focus, and a button's press) are offered only while
+// the player can see it: what the player cannot reach, assistive technology cannot either.
+class AccessibleControl : public QAccessibleWidget {
+public:
+    AccessibleControl(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return reachable() ? QAccessibleWidget::actionNames() : QStringList();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (reachable())
+            QAccessibleWidget::doAction(actionName);
+    }
+
+protected:
+    [[nodiscard]] bool reachable() const { return widget()->isVisible() && widget()->isEnabled(); }
+};
+
+class AccessibleButton : public AccessibleControl {
+public:
+    explicit AccessibleButton(QAbstractButton *button)
+        : AccessibleControl(button, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && button()->accessibleName().isEmpty())
+            return button()->text();
+        return AccessibleControl::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = AccessibleControl::state();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!reachable())
+            return {};
+        return QStringList{pressAction()} + AccessibleControl::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (!reachable())
+            return;
+        // As a click of the mouse: the press runs once the caller has had its answer, so a
+        // handler that shows a message or pumps events does not hold assistive technology up.
+        if (actionName == pressAction())
+            button()->animateClick();
+        else
+            AccessibleControl::doAction(actionName);
+    }
+
+private:
+    [[nodiscard]] QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+// A text box: its text can always be read; it can be edited only where the player could
+// type into it, so never while it is locked or hidden. An edit is made as the player's own
+// would be, through the box, so the game's rules for its text run on it.
+class AccessibleTextBox : public AccessibleControl,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface {
+public:
+    explicit AccessibleTextBox(TextBox *box)
+        : AccessibleControl(box, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return AccessibleControl::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->text();
+        return AccessibleControl::text(t);
+    }
+
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t == QAccessible::Value) {
+            if (editable())
+                box()->setText(text);
+            return;
+        }
+        AccessibleControl::setText(t, text);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = AccessibleControl::state();
+        state.readOnly = box()->isLocked();
+        state.editable = !box()->isLocked();
+        state.selectableText = true;
+        return state;
+    }
+
+    // Reading.
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && box()->hasSelectedText()) {
+            *startOffset = box()->selectionStart();
+            *endOffset = *startOffset + box()->selectionLength();
+        }
+    }
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            box()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex != 0)
+            return;
+        const int start = clamped(startOffset);
+        box()->setSelection(start, clamped(endOffset) - start);
+    }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(clamped(position)); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const int start = clamped(startOffset);
+        return box()->text().mid(start, std::max(0, clamped(endOffset) - start));
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect local = box()->characterRect(offset);
+        return QRect(box()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return box()->cursorPositionAt(box()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        Q_UNUSED(endIndex);
+        setCursorPosition(startIndex);
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+    // Editing.
+    void deleteText(int startOffset, int endOffset) override { edit(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString &text) override { edit(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        edit(startOffset, endOffset, text);
+    }
+
+private:
+    [[nodiscard]] TextBox *box() const { return static_cast<TextBox *>(widget()); }
+    [[nodiscard]] bool editable() const { return !box()->isLocked() && reachable(); }
+    [[nodiscard]] int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+
+    void edit(int startOffset, int endOffset, const QString &text)
+    {
+        if (!editable())
+            return;
+        const int start = clamped(startOffset);
+        const int end = std::max(start, clamped(endOffset));
+        box()->setText(box()->text().replace(start, end - start, text));
+    }
+};
+
+QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
+{
+    Q_UNUSED(className);
+    if (auto *box = qobject_cast<TextBox *>(object))
+        return new AccessibleTextBox(box);
+    if (qobject_cast<PictureButton *>(object) || qobject_cast<CommandButton *>(object))
+        return new AccessibleButton(static_cast<QAbstractButton *>(object));
+    if (auto *picture = qobject_cast<PictureBox *>(object))
+        return new AccessibleControl(picture, QAccessible::Pane);
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibleControls()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleControl);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace rt
