@@ -227,10 +227,11 @@ void TextBox::setLocked(bool locked)
 {
     if (locked == isReadOnly())
         return;
+    // The line edit tells assistive technology that it turned read-only or back; that the box
+    // is no longer editable, or is again, is told here.
     setReadOnly(locked);
     if (QAccessible::isActive()) {
         QAccessible::State changed;
-        changed.readOnly = true;
         changed.editable = true;
         QAccessibleStateChangeEvent event(this, changed);
         QAccessible::updateAccessibility(&event);

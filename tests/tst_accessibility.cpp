@@ -3,6 +3,7 @@
 // row and column, its kind, its digit, and an announcement whenever its text or colour changes.
 #include "shell/form1.h"
 #include "shell/random.h"
+#include "shell/services.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -62,6 +63,10 @@ private slots:
     void cellsTellPlaceKindAndDigit();
     void typingAndKeypadAreAnnounced();
     void colourChangesAreAnnounced();
+    void editsKeepTheLock_data();
+    void editsKeepTheLock();
+    void stateFollowsTheLock();
+    void unseenControlsTakeNoAction();
 
 private:
     [[nodiscard]] int firstCell(quint32 colour, const std::vector<int> &besides = {}) const;
@@ -264,6 +269,151 @@ void AccessibilityTest::colourChangesAreAnnounced()
         QCOMPARE(accessible(cell)->text(QAccessible::Description), expected);
     }
     QVERIFY(!announcementsOf(open, descriptionChanged).empty());
+}
+
+// Every edit assistive technology can make of a text box, on a locked and an unlocked one. A
+// locked box reads as read-only and not editable, and keeps its text; an unlocked one takes
+// the edit as typing, through the cell rule where it is a cell.
+void AccessibilityTest::editsKeepTheLock_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after"); // empty: unchanged
+
+    const struct {
+        const char *box;
+        const char *before;
+        bool locked;
+    } boxes[] = {{"given", "4", true}, {"level", "2", true}, {"open", "", false}, {"clock", "00:00:00", false}};
+    for (const auto &b : boxes) {
+        const auto row = [&](const char *call, const char *unlockedAfter) {
+            QTest::addRow("%s, %s", b.box, call) << QString::fromLatin1(b.box) << QString::fromLatin1(call)
+                                                  << QString::fromLatin1(b.before)
+                                                  << (b.locked ? QString() : QString::fromUtf8(unlockedAfter));
+        };
+        const bool cell = b.box == std::string_view("open");
+        row("set value", cell ? "1" : "123");
+        row("insert", cell ? "7" : "700:00:00");
+        row("replace all", cell ? "" : "a");
+        row("delete all", "");
+    }
+}
+
+void AccessibilityTest::editsKeepTheLock()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, call);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    // The board as the tests before left it: find a given and an open cell on it.
+    rt::TextBox *target = box == u"given"   ? m_form->cell(firstCell(board::colour::ButtonFace))
+                        : box == u"level"   ? m_form->Text3
+                        : box == u"clock"   ? m_form->Text4
+                                            : m_form->cell(firstCell(board::colour::White));
+    target->setText(before);
+    QAccessibleInterface *iface = accessible(target);
+    QAccessibleEditableTextInterface *editing = iface->editableTextInterface();
+    QVERIFY(editing);
+    QVERIFY(iface->textInterface());
+    const bool locked = target->isLocked();
+    QCOMPARE(bool(iface->state().readOnly), locked);
+    QCOMPARE(bool(iface->state().editable), !locked);
+
+    const int length = int(before.size());
+    if (call == u"set value")
+        iface->setText(QAccessible::Value, QStringLiteral("123"));
+    else if (call == u"insert")
+        editing->insertText(0, QStringLiteral("7"));
+    else if (call == u"replace all")
+        editing->replaceText(0, length, QStringLiteral("a"));
+    else
+        editing->deleteText(0, length);
+
+    QCOMPARE(target->text(), locked ? before : after);
+    QCOMPARE(iface->textInterface()->text(0, iface->textInterface()->characterCount()), target->text());
+    target->setText(before);
+}
+
+// The read-only state follows the lock, and assistive technology hears of each change.
+void AccessibilityTest::stateFollowsTheLock()
+{
+    rt::TextBox *cell = m_form->cell(firstCell(board::colour::White));
+    QVERIFY(!cell->isLocked());
+    g_announcements.clear();
+    const auto stateChanged = [](QAccessible::Event t) { return t == QAccessible::StateChanged; };
+
+    cell->setLocked(true);
+    const std::size_t locking = announcementsOf(cell, stateChanged).size();
+    QVERIFY(locking > 0);
+    QVERIFY(accessible(cell)->state().readOnly);
+    QVERIFY(!accessible(cell)->state().editable);
+    cell->setLocked(true);
+    QCOMPARE(announcementsOf(cell, stateChanged).size(), locking);
+    cell->setLocked(false);
+    QVERIFY(announcementsOf(cell, stateChanged).size() > locking);
+    QVERIFY(!accessible(cell)->state().readOnly);
+    QVERIFY(accessible(cell)->state().editable);
+
+    // A deal locks every cell and unlocks the open ones: each ends in the state it reads.
+    g_announcements.clear();
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    for (int i = 0; i < board::CellCount; ++i) {
+        rt::TextBox *c = m_form->cell(i);
+        QCOMPARE(bool(accessible(c)->state().readOnly), c->isLocked());
+        QCOMPARE(bool(accessible(c)->state().editable), !c->isLocked());
+        if (!c->isLocked())
+            QVERIFY(!announcementsOf(c, stateChanged).empty());
+    }
+}
+
+// What the player cannot see, assistive technology cannot press, focus or edit; the buttons
+// that are never shown have no accessible object at all.
+void AccessibilityTest::unseenControlsTakeNoAction()
+{
+    for (QObject *neverShown : {static_cast<QObject *>(m_form->Command2), static_cast<QObject *>(m_form->Command3),
+                                static_cast<QObject *>(m_form->Command4), static_cast<QObject *>(m_form->Command5),
+                                static_cast<QObject *>(m_form->Command7)})
+        QVERIFY(!QAccessible::queryAccessibleInterface(neverShown));
+
+    int opened = 0;
+    rt::setUrlOpener([&opened](const QUrl &) { ++opened; });
+    const auto restore = qScopeGuard([] { rt::setUrlOpener({}); });
+
+    // The donate button while the info panel is hidden.
+    QVERIFY(!m_form->Picture2->isVisible());
+    for (QObject *unseen : {static_cast<QObject *>(m_form->Command12), static_cast<QObject *>(m_form->Picture2)}) {
+        QAccessibleActionInterface *actions = accessible(unseen)->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().isEmpty());
+        for (const QString &name : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::setFocusAction()})
+            actions->doAction(name);
+    }
+    QTest::qWait(150);
+    QCOMPARE(opened, 0);
+    QVERIFY(!m_form->Picture2->hasFocus() && !m_form->Command12->hasFocus());
+
+    // Shown, it is pressed as by a click.
+    QTest::mouseClick(m_form->Command11, Qt::LeftButton);
+    QAccessibleActionInterface *donate = accessible(m_form->Command12)->actionInterface();
+    QVERIFY(donate->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    donate->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(opened, 1);
+    QTest::mouseClick(m_form->Command11, Qt::LeftButton);
+
+    // A hidden open cell: no focus, no edit.
+    rt::TextBox *cell = m_form->cell(firstCell(board::colour::White));
+    cell->hide();
+    QAccessibleInterface *iface = accessible(cell);
+    QVERIFY(iface->actionInterface()->actionNames().isEmpty());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    iface->editableTextInterface()->insertText(0, QStringLiteral("5"));
+    iface->setText(QAccessible::Value, QStringLiteral("6"));
+    QVERIFY(!cell->hasFocus());
+    QCOMPARE(cell->text(), QString());
+    cell->show();
+    QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
 }
 
 QTEST_MAIN(AccessibilityTest)
