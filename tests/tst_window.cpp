@@ -34,6 +34,10 @@ private slots:
     void focusStartsOnNewGameButton();
     void tabOrder();
     void textsFitTheirBoxes();
+    void fonts_data();
+    void fonts();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
     void coloursAreDrawn();
     void designStateAfterStart();
     void clockBoxTakesTypingLevelBoxDoesNot();
@@ -358,6 +362,105 @@ void WindowTest::textsFitTheirBoxes()
         for (const QChar letter : QStringLiteral("őŐűŰáéíóöúü"))
             QVERIFY(metrics.inFont(letter));
     }
+}
+
+// Every font of the design at its size and weight: points at 96 dots per inch, as pixels.
+void WindowTest::fonts_data()
+{
+    QTest::addColumn<WidgetOf>("widget");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("italic");
+
+    const QString sans = QStringLiteral("Liberation Sans");
+    const auto row = [](const char *name, WidgetOf widget, const QString &family, double points) {
+        QTest::newRow(name) << widget << family << qRound(points * 96 / 72) << false;
+    };
+    row("clock, 24 pt", [](const Form1 &f) -> QWidget * { return f.Text4; }, sans, 24);
+    row("level, Verdana 18 pt", [](const Form1 &f) -> QWidget * { return f.Text3; }, QStringLiteral("DejaVu Sans"), 18);
+    row("level +, 8.25 pt", [](const Form1 &f) -> QWidget * { return f.Command9; }, sans, 8.25);
+    row("level -, 8.25 pt", [](const Form1 &f) -> QWidget * { return f.Command10; }, sans, 8.25);
+    row("Szint :, 12 pt", [](const Form1 &f) -> QWidget * { return f.label2.at(1); }, sans, 12);
+    row("keypad 1, 13.5 pt", [](const Form1 &f) -> QWidget * { return f.Command13[0]; }, sans, 13.5);
+    row("keypad 9, 13.5 pt", [](const Form1 &f) -> QWidget * { return f.Command13[8]; }, sans, 13.5);
+    row("credits, 9.75 pt", [](const Form1 &f) -> QWidget * { return f.Label1; }, sans, 9.75);
+    row("cell 0, 24 pt", [](const Form1 &f) -> QWidget * { return f.cell(0); }, sans, 24);
+    row("cell 80, 24 pt", [](const Form1 &f) -> QWidget * { return f.cell(80); }, sans, 24);
+}
+
+void WindowTest::fonts()
+{
+    QFETCH(WidgetOf, widget);
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    QFETCH(bool, italic);
+
+    m_form->show();
+    const QFont font = widget(*m_form)->font();
+    QCOMPARE(QFontInfo(font).family(), family);
+    QCOMPARE(font.pixelSize(), pixels);
+    QCOMPARE(QFontInfo(font).pixelSize(), pixels);
+    QCOMPARE(font.weight(), QFont::Bold);
+    QCOMPARE(QFontInfo(font).bold(), true);
+    QCOMPARE(font.italic(), italic);
+}
+
+// Space, Return and Enter press whichever push button has the focus, once per press; other
+// keys do not.
+void WindowTest::keysPressTheFocusedButton_data()
+{
+    QTest::addColumn<WidgetOf>("widget");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+
+    const std::pair<const char *, WidgetOf> buttons[] = {
+        {"new game", [](const Form1 &f) -> QWidget * { return f.Command1; }},
+        {"check", [](const Form1 &f) -> QWidget * { return f.Command8; }},
+        {"info", [](const Form1 &f) -> QWidget * { return f.Command11; }},
+        {"level +", [](const Form1 &f) -> QWidget * { return f.Command9; }},
+        {"level -", [](const Form1 &f) -> QWidget * { return f.Command10; }},
+        {"keypad 1", [](const Form1 &f) -> QWidget * { return f.Command13[0]; }},
+        {"keypad 9", [](const Form1 &f) -> QWidget * { return f.Command13[8]; }},
+        {"donate", [](const Form1 &f) -> QWidget * { return f.Command12; }},
+    };
+    const std::pair<const char *, int> keys[] = {
+        {"Space", Qt::Key_Space}, {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Escape", Qt::Key_Escape},
+        {"A", Qt::Key_A},
+    };
+    for (const auto &[buttonName, widget] : buttons)
+        for (const auto &[keyName, key] : keys) {
+            const bool presses = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+            QTest::addRow("%s, %s", buttonName, keyName) << widget << key << (presses ? 1 : 0);
+        }
+}
+
+void WindowTest::keysPressTheFocusedButton()
+{
+    QFETCH(WidgetOf, widget);
+    QFETCH(int, key);
+    QFETCH(int, presses);
+
+    showAndActivate();
+    m_form->Picture2->show(); // so that the donate button can take the focus
+    auto *button = qobject_cast<QAbstractButton *>(widget(*m_form));
+    QVERIFY(button);
+    button->setFocus();
+    QCOMPARE(QApplication::focusWidget(), button);
+    // The press is counted, not run: each button's own handler is tested on its own.
+    button->disconnect(m_form.get());
+    int clicked = 0;
+    connect(button, &QAbstractButton::clicked, this, [&clicked] { ++clicked; });
+
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(button, Qt::Key(key), modifiers);
+    QCOMPARE(clicked, presses);
+    // A held key presses once.
+    QTest::keyPress(button, Qt::Key(key), modifiers);
+    QKeyEvent repeat(QEvent::KeyPress, key, modifiers, QString(), true);
+    QApplication::sendEvent(button, &repeat);
+    QTest::keyRelease(button, Qt::Key(key), modifiers);
+    QCOMPARE(clicked, 2 * presses);
+    button->disconnect(this);
 }
 
 // The colours the window is drawn in, read back from its picture.
