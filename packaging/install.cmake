@@ -1,8 +1,10 @@
 # What a desktop installs along with the program: its menu entry, its AppStream description,
-# its icon in the hicolor theme and its licence; and the Debian package made of all of it.
+# its icon in the hicolor theme, its manual page and its licence.
 #
 #   cmake --install BUILD [--prefix /usr]      (DESTDIR is honoured)
-#   cpack --config BUILD/CPackConfig.cmake -G DEB
+#
+# The Debian package is built from debian/ (dpkg-buildpackage), which installs through these
+# same rules with the program in /usr/games.
 
 # The application's id names the menu entry, the metainfo and the icon, and is the desktop
 # file name the program reports to the window system.
@@ -40,29 +42,5 @@ foreach(size IN LISTS NOVENIX_ICON_SIZES)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${NOVENIX_APP_ID}.png)
 endforeach()
+install(FILES packaging/novenix.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-
-# The Debian package. Its library dependencies are computed from the binary by dpkg-shlibdeps;
-# the fonts the game draws its texts in are no libraries, so they are named here.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME novenix)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Novenix developers")
-set(CPACK_PACKAGE_CONTACT "The Novenix developers <novenix@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "number-placement puzzle on a 9x9 grid")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Fill the 81 cells so that every row, every column and every 3x3 box holds the digits\n\
-1 to 9 once. Nine levels, entry by keyboard or by an on-screen keypad, marks with the\n\
-right mouse button, a check that shows the first conflict, and a clock. All texts of\n\
-the game are in Hungarian.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Novenix developers <novenix@example.org>")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://novenix.example.org/)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
-include(CPack)

@@ -1,12 +1,14 @@
 # The installed files: `cmake --install` into a scratch DESTDIR, at two prefixes, must put
-# exactly the files of the table below in place, with the bitmap icons at their sizes, and the
-# menu entry and the AppStream metainfo must pass Debian's validators.
+# exactly the files of the table below in place, with the bitmap icons at their sizes; the menu
+# entry and the AppStream metainfo must say their texts in English with the Hungarian ones
+# tagged, agree on the command, and pass the validators.
 #
 # Included by tests/CMakeLists.txt, this file adds the test; run with -P, it is the test.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     add_test(NAME install_files
-        COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+        COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                -DBINDIR=${CMAKE_INSTALL_BINDIR}
                 -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_files -P ${CMAKE_CURRENT_LIST_FILE})
     set_tests_properties(install_files PROPERTIES TIMEOUT 120)
     return()
@@ -14,9 +16,10 @@ endif()
 
 cmake_minimum_required(VERSION 3.24)
 set(id org.example.novenix.Novenix)
-# Every file below the prefix, and for each bitmap icon its width and height.
+# Every file below the prefix, and for each bitmap icon its width and height. The program's
+# folder is the build's own: bin, or games in the Debian package.
 set(expected_files
-    bin/novenix
+    ${BINDIR}/novenix
     share/applications/${id}.desktop
     share/doc/novenix/copyright
     share/icons/hicolor/128x128/apps/${id}.png
@@ -27,8 +30,11 @@ set(expected_files
     share/icons/hicolor/48x48/apps/${id}.png
     share/icons/hicolor/64x64/apps/${id}.png
     share/icons/hicolor/scalable/apps/${id}.svg
+    share/man/man6/novenix.6
     share/metainfo/${id}.metainfo.xml
 )
+# Hungarian letters, as UTF-8 byte sequences, that no untagged (English) text may hold.
+set(hungarian "(á|é|í|ó|ö|ő|ú|ü|ű|Á|É|Í|Ó|Ö|Ő|Ú|Ü|Ű)")
 
 set(failures 0)
 macro(fail message)
@@ -86,9 +92,9 @@ foreach(prefix /usr /opt/novenix)
         fail("prefix ${prefix}: files were installed outside the prefix")
     endif()
 
-    run_tool(test -x ${root}/bin/novenix)
+    run_tool(test -x ${root}/${BINDIR}/novenix)
     if(tool_failed)
-        fail("prefix ${prefix}: bin/novenix is not executable")
+        fail("prefix ${prefix}: ${BINDIR}/novenix is not executable")
     endif()
 
     foreach(size 16 24 32 48 64 128 256)
@@ -101,31 +107,96 @@ foreach(prefix /usr /opt/novenix)
         endif()
     endforeach()
 
-    # The menu entry names the installed command and icon; the metainfo launches the entry.
+    # The menu entry names the installed command and icon; the metainfo launches the entry and
+    # provides the entry's command.
     set(desktop ${root}/share/applications/${id}.desktop)
     set(metainfo ${root}/share/metainfo/${id}.metainfo.xml)
     if(EXISTS ${desktop} AND EXISTS ${metainfo})
-        file(STRINGS ${desktop} entry)
+        file(STRINGS ${desktop} entry ENCODING UTF-8)
         foreach(line "Name=Novenix" "Exec=novenix" "Icon=${id}" "Categories=Game;LogicGame;")
             if(NOT line IN_LIST entry)
                 fail("${desktop}: no line ${line}")
             endif()
         endforeach()
+        foreach(key GenericName Comment Keywords)
+            set(english)
+            foreach(line IN LISTS entry)
+                if(line MATCHES "^${key}=(.*)$")
+                    set(english "${CMAKE_MATCH_1}")
+                endif()
+            endforeach()
+            if(english STREQUAL "" OR english MATCHES "${hungarian}")
+                fail("${desktop}: ${key}= is not in English: '${english}'")
+            endif()
+            set(translated ${entry})
+            list(FILTER translated INCLUDE REGEX "^${key}\\[hu\\]=.")
+            if(NOT translated)
+                fail("${desktop}: no ${key}[hu]=")
+            endif()
+        endforeach()
+
         file(READ ${metainfo} component)
+        set(command ${entry})
+        list(FILTER command INCLUDE REGEX "^Exec=")
+        string(REPLACE "Exec=" "" command "${command}")
         foreach(part "<id>${id}</id>" "<launchable type=\"desktop-id\">${id}.desktop</launchable>"
+                     "<binary>${command}</binary>"
                      "<url type=\"donation\">https://novenix.example.org/donate/donate.htm</url>"
-                     "<release version=\"1.1\"")
+                     "<release version=\"1.1\"" "<lang>hu</lang>" "<developer id=\""
+                     "<summary xml:lang=\"hu\">" "<caption xml:lang=\"hu\">" "<p xml:lang=\"hu\">")
             string(FIND "${component}" "${part}" at)
             if(at EQUAL -1)
                 fail("${metainfo}: no ${part}")
             endif()
         endforeach()
+        foreach(element summary caption p li)
+            string(REGEX MATCHALL "<${element}>[^<]*</${element}>" english "${component}")
+            foreach(text IN LISTS english)
+                if(text MATCHES "${hungarian}")
+                    fail("${metainfo}: untagged text is not in English: ${text}")
+                endif()
+            endforeach()
+        endforeach()
+        # The screenshot's size is stated, since no validator here can fetch the picture.
+        png_size(${SOURCE_DIR}/docs/screenshot.png shot)
+        string(REPLACE "x" "\" height=\"" shot_attributes "width=\"${shot}\"")
+        string(FIND "${component}" "<image type=\"source\" ${shot_attributes}>" at)
+        if(at EQUAL -1)
+            fail("${metainfo}: the screenshot is not given as ${shot}, the size of docs/screenshot.png")
+        endif()
 
         run_tool(desktop-file-validate ${desktop})
         if(tool_failed)
             math(EXPR failures "${failures} + 1")
         endif()
-        run_tool(appstreamcli validate --no-net ${metainfo})
+        run_tool(appstreamcli validate --pedantic --no-net ${metainfo})
+        if(tool_failed)
+            math(EXPR failures "${failures} + 1")
+        endif()
+        # appstream-glib predates <developer>, <supports> and <branding>: it takes the whole file
+        # in its ordinary check, and the file without those three in its strict one.
+        run_tool(appstream-util validate --nonet ${metainfo})
+        if(tool_failed)
+            math(EXPR failures "${failures} + 1")
+        endif()
+        foreach(element developer supports branding)
+            string(FIND "${component}" "<${element}>" begin)
+            if(begin EQUAL -1)
+                string(FIND "${component}" "<${element} " begin)
+            endif()
+            string(FIND "${component}" "</${element}>" end)
+            if(begin EQUAL -1 OR end EQUAL -1)
+                continue()
+            endif()
+            string(LENGTH "</${element}>" end_length)
+            math(EXPR end "${end} + ${end_length}")
+            string(SUBSTRING "${component}" 0 ${begin} before)
+            string(SUBSTRING "${component}" ${end} -1 after)
+            set(component "${before}${after}")
+        endforeach()
+        set(older ${WORK_DIR}/${id}.metainfo.xml)
+        file(WRITE ${older} "${component}")
+        run_tool(appstream-util validate-strict --nonet ${older})
         if(tool_failed)
             math(EXPR failures "${failures} + 1")
         endif()
@@ -137,7 +208,7 @@ foreach(prefix /usr /opt/novenix)
     endif()
 endforeach()
 
-file(REMOVE_RECURSE ${WORK_DIR}/destdir)
+file(REMOVE_RECURSE ${WORK_DIR})
 if(failures GREATER 0)
     message(FATAL_ERROR "${failures} check(s) of the installed files failed")
 endif()
