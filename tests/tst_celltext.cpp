@@ -68,6 +68,8 @@ private slots:
     void backColorKeepsCodeAsWritten();
     void changeIsReentrant();
     void ruleNestsAtMostThreeDeep();
+    void textBoxesHaveNoLengthLimit_data();
+    void textBoxesHaveNoLengthLimit();
 
     void basegridHoldsBasePatternAfterLoad();
 
@@ -205,6 +207,9 @@ void CellTextTest::rule_data()
     row("code writes minus 1", "", End, CodeWrite, "-1", "");
     row("code writes same digit", "5", End, CodeWrite, "5", "5");
     row("code writes long text", "", End, CodeWrite, QString(1000, u'7'), "7");
+    // Past the toolkit's usual cap of 32,767 characters the rule still sees the whole text.
+    row("code writes 40,000 characters", "", End, CodeWrite, QString(40000, u'7'), "7");
+    row("paste 40,000 characters", "", End, Paste, QStringLiteral("x") + QString(39999, u'7'), "");
 }
 
 void CellTextTest::rule()
@@ -485,6 +490,27 @@ void CellTextTest::ruleNestsAtMostThreeDeep()
         QCOMPARE(deepest, c.deepest);
         QCOMPARE(runs, c.runs);
     }
+}
+
+// A text box keeps a text of any length, however it comes in; the clock box has no rule that
+// cuts it.
+void CellTextTest::textBoxesHaveNoLengthLimit_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::newRow("code write") << Action::CodeWrite;
+    QTest::newRow("paste") << Action::Paste;
+    QTest::newRow("input method") << Action::InputMethod;
+}
+
+void CellTextTest::textBoxesHaveNoLengthLimit()
+{
+    QFETCH(Action, action);
+    QVERIFY(testing::showActive(*m_form));
+    const QString longText = QString(40000, u'1') + QStringLiteral(":00");
+    act(m_form->Text4, QString(), Caret::End, action, longText);
+    QCOMPARE(m_form->Text4->text().size(), longText.size());
+    QCOMPARE(m_form->Text4->text(), longText);
+    m_form->Text4->setText(QStringLiteral("00:00:00"));
 }
 
 void CellTextTest::basegridHoldsBasePatternAfterLoad()
