@@ -3,6 +3,9 @@
 #include "shell/form1.h"
 #include "shell/random.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -193,6 +196,113 @@ private:
     std::function<void()> m_action;
 };
 
+// Watches a reveal: the order in which the cells are shown, and what every event pump finds.
+// A call it posts to itself runs once in each pump (a call posted during a pump waits for the
+// next one) and notes which cells are visible and when.
+class RevealWatch : public QObject {
+public:
+    struct Shown {
+        int cell;
+        qint64 at; // nanoseconds since the watch started
+    };
+    struct Pump {
+        std::vector<int> visible;
+        qint64 at;
+    };
+
+    explicit RevealWatch(const Form1 &form)
+        : m_form(form)
+    {
+        for (int i = 0; i < board::CellCount; ++i)
+            form.cell(i)->installEventFilter(this);
+        m_clock.start();
+        postProbe();
+    }
+
+    // Ends the watch; nothing is noted after this.
+    void stop()
+    {
+        m_stoppedAt = m_clock.nsecsElapsed();
+        m_stopped = true;
+    }
+
+    const std::vector<Shown> &shown() const { return m_shown; }
+    const std::vector<Pump> &pumps() const { return m_pumps; }
+    qint64 stoppedAt() const { return m_stoppedAt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_stopped) {
+            for (int i = 0; i < board::CellCount; ++i)
+                if (m_form.cell(i) == watched)
+                    m_shown.push_back({i, m_clock.nsecsElapsed()});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void postProbe()
+    {
+        QMetaObject::invokeMethod(this, [this] { probe(); }, Qt::QueuedConnection);
+    }
+
+    void probe()
+    {
+        if (m_stopped)
+            return;
+        Pump pump{{}, m_clock.nsecsElapsed()};
+        for (int i = 0; i < board::CellCount; ++i)
+            if (m_form.cell(i)->isVisible())
+                pump.visible.push_back(i);
+        m_pumps.push_back(std::move(pump));
+        postProbe();
+    }
+
+    const Form1 &m_form;
+    QElapsedTimer m_clock;
+    bool m_stopped = false;
+    qint64 m_stoppedAt = 0;
+    std::vector<Shown> m_shown;
+    std::vector<Pump> m_pumps;
+};
+
+// Closes every message box shown while it lives with its OK button, from a timer that runs
+// inside the box's own event loop, and notes the box's text and whether the clock timer was
+// still enabled while it was open.
+class MessageBoxes : public QObject {
+public:
+    explicit MessageBoxes(const Form1 &form)
+        : m_form(form)
+    {
+        m_poll.setInterval(5);
+        connect(&m_poll, &QTimer::timeout, this, [this] { closeShown(); });
+        m_poll.start();
+    }
+
+    const QStringList &texts() const { return m_texts; }
+    const std::vector<bool> &timerWhileShown() const { return m_timerWhileShown; }
+
+private:
+    void closeShown()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        m_texts << box->text();
+        m_timerWhileShown.push_back(m_form.Timer2->isEnabled());
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    }
+
+    const Form1 &m_form;
+    QTimer m_poll;
+    QStringList m_texts;
+    std::vector<bool> m_timerWhileShown;
+};
+
 int visibleCells(const Form1 &form)
 {
     int visible = 0;
@@ -216,19 +326,29 @@ private slots:
     void init();
     void dealsValidGridsAndIndependentCounts();
     void previousGameLeavesNoTrace();
+    void revealShowsLastCellFirst();
+    void revealPausesAfterEachPump();
     void secondGameDuringReveal();
     void secondGameInFirstPump();
+    void levelChangeInAPump_data();
+    void levelChangeInAPump();
+    void successfulCheckInAPump_data();
+    void successfulCheckInAPump();
     void pressIgnoredWhileEightDealsNested();
     void burstOfPressesLeavesValidDeal();
 
 private:
     // The board after a deal: all 81 cells visible, the givens are `dealt`'s digits on the
-    // button face and locked, and each box has as many open cells (empty, white, unlocked) as
-    // the level; `dealt` itself is a valid grid.
-    void verifyDeal(const Texts &dealt);
+    // button face and locked, and each box has `openPerBox` open cells (empty, white,
+    // unlocked); `dealt` itself is a valid grid.
+    void verifyDeal(const Texts &dealt, int openPerBox);
 
     std::unique_ptr<Form1> m_form;
 };
+
+// Every test that defers a call gives it a context object declared after the locals the call
+// uses, so that the call goes with them when the test returns, failed or not; and no deferred
+// call verifies anything itself: it notes what it saw, and the test checks that afterwards.
 
 void NewGameTest::initTestCase()
 {
@@ -242,7 +362,7 @@ void NewGameTest::init()
     m_form->Text3->setText(QStringLiteral("2"));
 }
 
-void NewGameTest::verifyDeal(const Texts &dealt)
+void NewGameTest::verifyDeal(const Texts &dealt, int openPerBox)
 {
     const Form1 &form = *m_form;
     QVERIFY(board::isCompleteValidGrid(dealt));
@@ -263,7 +383,7 @@ void NewGameTest::verifyDeal(const Texts &dealt)
         }
     }
     for (int box = 0; box < 9; ++box)
-        QCOMPARE(open[std::size_t(box)], level(form));
+        QCOMPARE(open[std::size_t(box)], openPerBox);
 }
 
 // Deals at every level: each grid before covering is valid, the board is what the replay of
@@ -289,7 +409,7 @@ void NewGameTest::dealsValidGridsAndIndependentCounts()
 
         QCOMPARE(int(watch.dealtGrids().size()), 1);
         QCOMPARE(watch.writesWhileVisible(), 0);
-        verifyDeal(watch.dealtGrids().front());
+        verifyDeal(watch.dealtGrids().front(), level(form));
         const Replay replay = replayDeal(seed, form.basegrid, level(form));
         QVERIFY(replay.dealt == watch.dealtGrids().front());
         QVERIFY(replay.covered == readTexts(form));
@@ -328,8 +448,68 @@ void NewGameTest::previousGameLeavesNoTrace()
     rt::rnd().seed(78);
     QTest::mouseClick(form.Command1, Qt::LeftButton);
     QCOMPARE(int(watch.dealtGrids().size()), 1);
-    verifyDeal(watch.dealtGrids().front());
+    verifyDeal(watch.dealtGrids().front(), level(form));
     QCOMPARE(form.selcell, qint16(37));
+}
+
+// The reveal shows the cells from the last to the first, each in an event pump of its own:
+// the pump after the hiding finds no cell shown, and each later pump exactly one more, the
+// bottom row first from right to left, up to the top-left cell.
+void NewGameTest::revealShowsLastCellFirst()
+{
+    Form1 &form = *m_form;
+    RevealWatch watch(form);
+    rt::rnd().seed(95);
+    form.Command1_Click();
+    watch.stop();
+
+    QStringList order;
+    for (const RevealWatch::Shown &shown : watch.shown())
+        order << QString::number(shown.cell);
+    QStringList expected;
+    for (int i = board::CellCount - 1; i >= 0; --i)
+        expected << QString::number(i);
+    QCOMPARE(order.join(u' '), expected.join(u' '));
+
+    QCOMPARE(int(watch.pumps().size()), board::CellCount + 1);
+    for (int pump = 0; pump <= board::CellCount; ++pump) {
+        std::vector<int> shownSoFar;
+        for (int i = board::CellCount - pump; i < board::CellCount; ++i)
+            shownSoFar.push_back(i);
+        QVERIFY2(watch.pumps()[std::size_t(pump)].visible == shownSoFar,
+                 qPrintable(QStringLiteral("pump %1 finds %2 cells visible")
+                                .arg(pump)
+                                .arg(watch.pumps()[std::size_t(pump)].visible.size())));
+    }
+}
+
+// After each cell's event pump the reveal pauses 5 ms before it shows the next cell, and after
+// the last one before the deal returns. A pause never ends early, so every gap from a pump to
+// what follows it is at least 5 ms, and the reveal lasts at least 81 of them.
+void NewGameTest::revealPausesAfterEachPump()
+{
+    Form1 &form = *m_form;
+    RevealWatch watch(form);
+    rt::rnd().seed(96);
+    form.Command1_Click();
+    watch.stop();
+
+    const std::vector<RevealWatch::Shown> &shown = watch.shown();
+    const std::vector<RevealWatch::Pump> &pumps = watch.pumps();
+    QCOMPARE(int(shown.size()), board::CellCount);
+    QCOMPARE(int(pumps.size()), board::CellCount + 1);
+    constexpr qint64 kPauseNs = 5'000'000;
+    QStringList tooShort;
+    for (int k = 1; k <= board::CellCount; ++k) {
+        const qint64 next = k < board::CellCount ? shown[std::size_t(k)].at : watch.stoppedAt();
+        const qint64 gap = next - pumps[std::size_t(k)].at;
+        if (gap < kPauseNs)
+            tooShort << QStringLiteral("cell %1: %2 ms").arg(shown[std::size_t(k - 1)].cell).arg(double(gap) / 1e6);
+    }
+    QVERIFY2(tooShort.isEmpty(), qPrintable(QStringLiteral("%1 pauses shorter than 5 ms, after %2")
+                                                 .arg(tooShort.size())
+                                                 .arg(tooShort.mid(0, 5).join(QStringLiteral(", ")))));
+    QVERIFY(watch.stoppedAt() - shown.front().at >= board::CellCount * kPauseNs);
 }
 
 // A press during the reveal runs a whole second deal inside it; the first deal's remaining
@@ -340,16 +520,17 @@ void NewGameTest::secondGameDuringReveal()
     int shownAtPress = -1;
     Texts afterSecond;
     int shownAfterSecond = -1;
+    DealWatch watch(form);
+    QObject scope;
     // Cell 40 is shown halfway through the reveal; the press comes in the pump that follows.
     OnFirstShow halfway(form.cell(40), [&] {
-        QTimer::singleShot(0, &form, [&] {
+        QTimer::singleShot(0, &scope, [&] {
             shownAtPress = visibleCells(form);
             form.Command1->click();
             afterSecond = readTexts(form);
             shownAfterSecond = visibleCells(form);
         });
     });
-    DealWatch watch(form);
     rt::rnd().seed(91);
     form.Command1->click();
 
@@ -358,7 +539,7 @@ void NewGameTest::secondGameDuringReveal()
     QCOMPARE(int(watch.dealtGrids().size()), 2);
     QCOMPARE(watch.writesWhileVisible(), 0);
     QVERIFY(readTexts(form) == afterSecond);
-    verifyDeal(watch.dealtGrids().back());
+    verifyDeal(watch.dealtGrids().back(), level(form));
 }
 
 // A press in the first pump, before anything is dealt, runs a whole second deal there; the
@@ -369,13 +550,14 @@ void NewGameTest::secondGameInFirstPump()
     int shownAtPress = -1;
     Texts afterSecond;
     int shownAfterSecond = -1;
-    QTimer::singleShot(0, &form, [&] {
+    DealWatch watch(form);
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
         shownAtPress = visibleCells(form);
         form.Command1->click();
         afterSecond = readTexts(form);
         shownAfterSecond = visibleCells(form);
     });
-    DealWatch watch(form);
     rt::rnd().seed(92);
     form.Command1->click();
 
@@ -383,7 +565,119 @@ void NewGameTest::secondGameInFirstPump()
     QCOMPARE(shownAfterSecond, board::CellCount);
     QCOMPARE(int(watch.dealtGrids().size()), 2);
     QVERIFY(readTexts(form) != afterSecond);
-    verifyDeal(watch.dealtGrids().back());
+    verifyDeal(watch.dealtGrids().back(), level(form));
+}
+
+void NewGameTest::levelChangeInAPump_data()
+{
+    QTest::addColumn<bool>("inReveal");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<int>("dealtLevel");
+    QTest::addColumn<int>("levelAfter");
+
+    QTest::newRow("first pump, +") << false << true << 3 << 3;
+    QTest::newRow("first pump, -") << false << false << 1 << 1;
+    QTest::newRow("reveal, +") << true << true << 2 << 3;
+    QTest::newRow("reveal, -") << true << false << 2 << 1;
+}
+
+// From level 2, a level button pressed inside a deal's event pump: in the first pump, before
+// the covering reads the level, the change applies to this deal; during the reveal it applies
+// only to the next one.
+void NewGameTest::levelChangeInAPump()
+{
+    QFETCH(bool, inReveal);
+    QFETCH(bool, up);
+    QFETCH(int, dealtLevel);
+    QFETCH(int, levelAfter);
+    Form1 &form = *m_form;
+
+    int shownAtPress = -1;
+    int dealtAtPress = -1;
+    DealWatch watch(form);
+    QObject scope;
+    const auto pressInNextPump = [&] {
+        QTimer::singleShot(0, &scope, [&] {
+            shownAtPress = visibleCells(form);
+            dealtAtPress = int(watch.dealtGrids().size());
+            (up ? form.Command9 : form.Command10)->click();
+        });
+    };
+    OnFirstShow halfway(form.cell(40), inReveal ? std::function<void()>(pressInNextPump) : nullptr);
+    if (!inReveal)
+        pressInNextPump();
+    rt::rnd().seed(97);
+    form.Command1->click();
+
+    QCOMPARE(shownAtPress, inReveal ? 41 : 0);
+    QCOMPARE(dealtAtPress, inReveal ? 1 : 0);
+    QCOMPARE(level(form), levelAfter);
+    QCOMPARE(int(watch.dealtGrids().size()), 1);
+    verifyDeal(watch.dealtGrids().back(), dealtLevel);
+    if (QTest::currentTestFailed())
+        return;
+
+    rt::rnd().seed(98);
+    form.Command1->click();
+    QCOMPARE(int(watch.dealtGrids().size()), 2);
+    verifyDeal(watch.dealtGrids().back(), levelAfter);
+}
+
+void NewGameTest::successfulCheckInAPump_data()
+{
+    QTest::addColumn<bool>("inReveal");
+
+    QTest::newRow("first pump: the previous board") << false;
+    QTest::newRow("reveal: the new deal") << true;
+}
+
+// A check pressed inside a deal's event pump: in the first pump it judges the board of the
+// game before, still standing; during the reveal the new deal, whose open cells are filled in
+// first. Either way it succeeds, the message is shown with the clock still running, the clock
+// stops once it is closed, and the running deal does not start the clock again.
+void NewGameTest::successfulCheckInAPump()
+{
+    QFETCH(bool, inReveal);
+    Form1 &form = *m_form;
+
+    // The board before: the base pattern, solved; in the reveal's case with a gap, so that only
+    // the new deal can pass.
+    for (int i = 0; i < board::CellCount; ++i)
+        form.cell(i)->setText(inReveal && i == 1 ? QString() : form.basegrid[std::size_t(i)]);
+    form.Timer2->setEnabled(true);
+
+    int shownAtCheck = -1;
+    DealWatch watch(form);
+    MessageBoxes boxes(form);
+    QObject scope;
+    const auto checkInNextPump = [&] {
+        QTimer::singleShot(0, &scope, [&] {
+            shownAtCheck = visibleCells(form);
+            if (inReveal && !watch.dealtGrids().empty()) {
+                for (int i = 0; i < board::CellCount; ++i)
+                    if (form.cell(i)->text().isEmpty())
+                        form.cell(i)->setText(watch.dealtGrids().back()[std::size_t(i)]);
+            }
+            form.Command8->click();
+        });
+    };
+    OnFirstShow halfway(form.cell(40), inReveal ? std::function<void()>(checkInNextPump) : nullptr);
+    if (!inReveal)
+        checkInNextPump();
+    rt::rnd().seed(99);
+    form.Command1->click();
+
+    QCOMPARE(shownAtCheck, inReveal ? 41 : 0);
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Sikerült! :)")});
+    QCOMPARE(boxes.timerWhileShown(), std::vector<bool>{true});
+    QVERIFY(!form.Timer2->isEnabled());
+    QCOMPARE(int(watch.dealtGrids().size()), 1);
+    if (inReveal) {
+        QCOMPARE(visibleCells(form), board::CellCount);
+        QVERIFY(readTexts(form) == watch.dealtGrids().back());
+    } else {
+        verifyDeal(watch.dealtGrids().back(), level(form));
+    }
 }
 
 // Each deal's first pump presses the button again: seven presses nest seven more deals, and
@@ -393,16 +687,18 @@ void NewGameTest::pressIgnoredWhileEightDealsNested()
     Form1 &form = *m_form;
     DealWatch watch(form);
     std::vector<bool> accepted;
-    std::function<void()> pressAgain = [&] {
+    std::function<void()> pressAgain;
+    QObject scope;
+    pressAgain = [&] {
         if (int(accepted.size()) + 1 < Form1::MaxNestedDeals)
-            QTimer::singleShot(0, &form, pressAgain);
+            QTimer::singleShot(0, &scope, pressAgain);
         const std::size_t before = watch.dealtGrids().size();
         accepted.push_back(false);
         const std::size_t mine = accepted.size() - 1;
         form.Command1->click();
         accepted[mine] = watch.dealtGrids().size() > before;
     };
-    QTimer::singleShot(0, &form, pressAgain);
+    QTimer::singleShot(0, &scope, pressAgain);
     rt::rnd().seed(93);
     form.Command1->click();
 
@@ -410,7 +706,7 @@ void NewGameTest::pressIgnoredWhileEightDealsNested()
     expected.back() = false;
     QCOMPARE(accepted, expected);
     QCOMPARE(int(watch.dealtGrids().size()), Form1::MaxNestedDeals);
-    verifyDeal(watch.dealtGrids().back());
+    verifyDeal(watch.dealtGrids().back(), level(form));
 }
 
 // Hundreds of presses, one every millisecond, while deals run: the nesting never goes past
@@ -422,6 +718,8 @@ void NewGameTest::burstOfPressesLeavesValidDeal()
     int presses = 0;
     int depth = 0;
     int deepest = 0;
+    DealWatch watch(form);
+    QObject scope;
     auto press = [&] {
         ++depth;
         deepest = std::max(deepest, depth);
@@ -432,15 +730,14 @@ void NewGameTest::burstOfPressesLeavesValidDeal()
     // which the next event pump delivers, however deep.
     QTimer burst;
     burst.setInterval(1);
-    connect(&burst, &QTimer::timeout, &form, [&] {
+    connect(&burst, &QTimer::timeout, &scope, [&] {
         if (presses == kPresses) {
             burst.stop();
             return;
         }
         ++presses;
-        QMetaObject::invokeMethod(&form, press, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&scope, press, Qt::QueuedConnection);
     });
-    DealWatch watch(form);
     rt::rnd().seed(94);
     burst.start();
     press();
@@ -449,7 +746,8 @@ void NewGameTest::burstOfPressesLeavesValidDeal()
 
     QCOMPARE(deepest, Form1::MaxNestedDeals + 1); // eight deals and one ignored press
     QCOMPARE(watch.writesWhileVisible(), 0);
-    verifyDeal(watch.dealtGrids().back());
+    QVERIFY(!watch.dealtGrids().empty());
+    verifyDeal(watch.dealtGrids().back(), level(form));
 }
 
 QTEST_MAIN(NewGameTest)
