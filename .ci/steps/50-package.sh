@@ -30,6 +30,8 @@ git clone --quiet --no-local --no-hardlinks "$PWD" "$work/novenix"
 (
     cd "$work/novenix"
     "${sudo[@]}" apt-get build-dep -y -qq ./ >/dev/null
+    # The source package too, made before the build leaves anything in the tree.
+    (cd .. && dpkg-source --build novenix)
     DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b
 ) >"$work/build.log" 2>&1 || { tail -n 100 "$work/build.log" >&2; echo "dpkg-buildpackage failed" >&2; exit 1; }
 grep -E '^[0-9]+% tests passed|^The following tests|^ *[0-9]+ - ' "$work/build.log" || true
@@ -38,16 +40,17 @@ version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 arch=$(dpkg --print-architecture)
 package=$work/novenix_${version}_${arch}.deb
 changes=$work/novenix_${version}_${arch}.changes
+source=$work/novenix_${version}.dsc
 [ -f "$package" ] || { echo "no $package" >&2; exit 1; }
 [ -f "$work/novenix-dbgsym_${version}_${arch}.deb" ] || { echo "no debug symbol package" >&2; exit 1; }
 echo "package: $(basename "$package"), $(stat -c %s "$package") bytes"
 dpkg-deb --field "$package" Package Version Section Installed-Size Depends
 
-# Both packages of the build and its .changes: pedantic and informational tags are shown,
+# The source package, both binary packages and the .changes: pedantic and informational tags are shown,
 # errors and warnings fail. Run as root, lintian says on stderr that this is not recommended,
 # and checks the same.
 lint_status=0
-lintian --fail-on error,warning --display-info --pedantic "$changes" || lint_status=$?
+lintian --fail-on error,warning --display-info --pedantic "$source" "$changes" || lint_status=$?
 [ "$lint_status" -eq 0 ] || { echo "lintian: errors or warnings (status $lint_status)" >&2; exit 1; }
 echo "lintian: no errors, no warnings"
 
