@@ -8,23 +8,27 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 namespace {
 
-// The texts of the level box's Change events since the spy started, sorted: a write raised
-// inside another's Change event is reported before the outer one.
-QStringList changeTexts(const QSignalSpy &spy)
-{
-    QStringList texts;
-    for (const QList<QVariant> &arguments : spy)
-        texts << arguments.at(0).toString();
-    texts.sort();
-    return texts;
-}
+// The level box's Change events since it was made, each as "raised -> left": the text whose
+// write raised the event and the text the box holds once the game has handled it. An event
+// raised while the game handles another ends first, so "+" at 9 gives {"9 -> 9", "10 -> 9"}:
+// the clamp's "9", written while the "10" was handled, and then the "10", which left "9".
+class ChangeLog : public QObject {
+public:
+    explicit ChangeLog(rt::TextBox *box)
+    {
+        connect(box, &QLineEdit::textChanged, this, [this, box](const QString &text) {
+            events << text + QStringLiteral(" -> ") + box->text();
+        });
+    }
+
+    QStringList events;
+};
 
 using CellState = std::tuple<QString, quint32, bool, bool>;
 
@@ -97,18 +101,22 @@ void LevelTest::buttons_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QStringList>("changes");
 
-    QTest::newRow("1 -") << "1" << false << "1" << QStringList{"0", "1"};
-    for (int level = 2; level <= 9; ++level)
-        QTest::addRow("%d -", level) << QString::number(level) << false << QString::number(level - 1)
-                                     << QStringList{QString::number(level - 1)};
-    for (int level = 1; level <= 8; ++level)
-        QTest::addRow("%d +", level) << QString::number(level) << true << QString::number(level + 1)
-                                     << QStringList{QString::number(level + 1)};
-    QTest::newRow("9 +") << "9" << true << "9" << QStringList{"10", "9"};
+    QTest::newRow("1 -") << "1" << false << "1" << QStringList{"1 -> 1", "0 -> 1"};
+    for (int level = 2; level <= 9; ++level) {
+        const QString after = QString::number(level - 1);
+        QTest::addRow("%d -", level) << QString::number(level) << false << after
+                                     << QStringList{after + " -> " + after};
+    }
+    for (int level = 1; level <= 8; ++level) {
+        const QString after = QString::number(level + 1);
+        QTest::addRow("%d +", level) << QString::number(level) << true << after
+                                     << QStringList{after + " -> " + after};
+    }
+    QTest::newRow("9 +") << "9" << true << "9" << QStringList{"9 -> 9", "10 -> 9"};
 }
 
 // One press each: the text the button writes raises one Change event, and where it leaves
-// 1..9 the clamp's correction raises exactly one more.
+// 1..9 the clamp corrects it inside that event, raising exactly one more.
 void LevelTest::buttons()
 {
     QFETCH(QString, before);
@@ -119,11 +127,10 @@ void LevelTest::buttons()
 
     form.Text3->setText(before);
     QCOMPARE(form.Text3->text(), before);
-    QSignalSpy spy(form.Text3, &QLineEdit::textChanged);
+    ChangeLog log(form.Text3);
     QTest::mouseClick(up ? form.Command9 : form.Command10, Qt::LeftButton);
     QCOMPARE(form.Text3->text(), after);
-    changes.sort();
-    QCOMPARE(changeTexts(spy), changes);
+    QCOMPARE(log.events, changes);
 }
 
 // Keys, deleting, cutting and pasting into the locked level box change nothing.
