@@ -1,6 +1,7 @@
 // The check button: the first cell in conflict, or the success message and the stopped clock.
 #include "shell/random.h"
 #include "support/boardtext.h"
+#include "support/xserver.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,6 +9,10 @@
 #include <QtTest>
 
 #include <memory>
+
+#if defined(NOVENIX_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -252,7 +257,129 @@ private slots:
         QCOMPARE(testing::readBoard(form()), before);
         QVERIFY(form().Timer2->isEnabled());
     }
+
+    // The success box has OK focused; Return, Space and Escape close it, and only then does the
+    // clock stop.
+    void successBoxKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+
+    void successBoxKeys()
+    {
+        QFETCH(int, key);
+        QVERIFY(testing::showActive(*m_form));
+        deal(testing::basePattern());
+        bool okFocused = false;
+        bool clockRanWhileOpen = false;
+        int keysSent = 0;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->isActiveWindow())
+                return;
+            okFocused = QApplication::focusWidget() == box->button(QMessageBox::Ok);
+            clockRanWhileOpen = form().Timer2->isEnabled();
+            ++keysSent;
+            const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        });
+        closer.start();
+        QTest::mouseClick(form().Command8, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(keysSent, 1);
+        QVERIFY(okFocused);
+        QVERIFY(clockRanWhileOpen);
+        QVERIFY(!form().Timer2->isEnabled());
+    }
+
+    // The window system shows the box with an empty title, read from the X server itself.
+    void successBoxTitleOnTheWindowSystem()
+    {
+        const testing::XRun run = testing::runOnPrivateXServer();
+        if (!run.passed)
+            qWarning().noquote() << run.output;
+        QVERIFY(run.passed);
+        qInfo().noquote() << "on the X server:" << run.totals;
+    }
 };
 
-QTEST_MAIN(TestCheck)
+// Runs on the X platform: the titles the X server holds for the window and the success box.
+class TestCheckOnX : public QObject {
+    Q_OBJECT
+
+private slots:
+    void successBoxTitleIsEmpty()
+    {
+#if defined(NOVENIX_HAVE_XCB)
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11 && x11->connection());
+        xcb_connection_t *connection = x11->connection();
+        Form1 form;
+        QVERIFY(testing::showActive(form));
+        testing::loadBoard(form, testing::basePattern());
+        QCOMPARE(titleOf(connection, form), QByteArray("Novenix 1.1 / Novenix 1.1"));
+
+        QByteArray boxTitle = "(no box)";
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxTitle = titleOf(connection, *box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        closer.start();
+        QTest::mouseClick(form.Command8, Qt::LeftButton);
+        closer.stop();
+        QCOMPARE(boxTitle, QByteArray(" / "));
+#else
+        QSKIP("built without the X connection");
+#endif
+    }
+
+private:
+#if defined(NOVENIX_HAVE_XCB)
+    // The window's _NET_WM_NAME and WM_NAME as the server holds them, joined by " / ".
+    static QByteArray titleOf(xcb_connection_t *connection, const QWidget &window)
+    {
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        QByteArrayList titles;
+        for (const QByteArray &name : {QByteArrayLiteral("_NET_WM_NAME"), QByteArrayLiteral("WM_NAME")}) {
+            xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 1, quint16(name.size()), name.constData()), nullptr);
+            xcb_get_property_reply_t *property = atom ? xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, id, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                nullptr) : nullptr;
+            if (!property || property->type == XCB_NONE)
+                titles.append("(unset)");
+            else
+                titles.append(QByteArray(static_cast<const char *>(xcb_get_property_value(property)),
+                                         xcb_get_property_value_length(property)));
+            std::free(property);
+            std::free(atom);
+        }
+        return titles.join(" / ");
+    }
+#endif
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        TestCheckOnX test;
+        return QTest::qExec(&test, argc, argv);
+    }
+    TestCheck test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_check.moc"

@@ -5,13 +5,13 @@
 // mouse run in a second copy of this program, on the X platform of an Xvfb server that the
 // offscreen run starts for it.
 #include "support/boardtext.h"
+#include "support/xserver.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -327,52 +327,11 @@ private slots:
     // The drags with a real mouse, in a copy of this program on its own X server.
     void realDragUnderXvfb()
     {
-        QProcess server;
-        server.setProgram(QStringLiteral("Xvfb"));
-        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1024x768x24")});
-        server.setProcessChannelMode(QProcess::SeparateChannels);
-        server.setStandardErrorFile(QProcess::nullDevice()); // nobody reads it while the child runs
-        server.start();
-        QVERIFY2(server.waitForStarted(10000), "Xvfb does not start");
-        const auto stopServer = qScopeGuard([&server] {
-            server.terminate();
-            if (!server.waitForFinished(5000)) {
-                server.kill();
-                server.waitForFinished(5000);
-            }
-        });
-        QByteArray display;
-        while (!display.contains('\n') && server.waitForReadyRead(10000))
-            display += server.readAllStandardOutput();
-        display = display.trimmed();
-        QVERIFY2(!display.isEmpty(), "Xvfb names no display");
-
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
-        environment.remove(QStringLiteral("XAUTHORITY"));
-        // The private server comes with no session bus; trying to reach one only leaves
-        // the bus library's buffers behind.
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForStarted(10000));
-        if (!child.waitForFinished(180000)) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            qWarning().noquote() << output;
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        for (const QString &line : output.split(u'\n'))
-            if (line.startsWith(QStringLiteral("Totals:")))
-                qInfo().noquote() << "on the X server:" << line;
+        const testing::XRun run = testing::runOnPrivateXServer();
+        if (!run.passed)
+            qWarning().noquote() << run.output;
+        QVERIFY(run.passed);
+        qInfo().noquote() << "on the X server:" << run.totals;
     }
 };
 
