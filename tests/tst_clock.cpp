@@ -135,12 +135,14 @@ void ClockTest::newGameRestartsStoppedClock()
     QVERIFY(!form.Timer2->isEnabled());
 
     QStringList written;
-    connect(form.Text4, &QLineEdit::textChanged, this, [&written](const QString &text) { written << text; });
     bool enabledAtPump = false;
     int countersAtPump = -1;
     QString shownAtPump;
+    // The connection and the deferred call go with the locals they use when the test returns.
+    QObject scope;
+    connect(form.Text4, &QLineEdit::textChanged, &scope, [&written](const QString &text) { written << text; });
     // Runs in the deal's first event pump, before the grid is dealt.
-    QTimer::singleShot(0, this, [&] {
+    QTimer::singleShot(0, &scope, [&] {
         enabledAtPump = form.Timer2->isEnabled();
         countersAtPump = 3600 * form.hours + 60 * form.minutes + form.seconds;
         shownAtPump = form.Text4->text();
@@ -154,7 +156,6 @@ void ClockTest::newGameRestartsStoppedClock()
     QVERIFY(form.Timer2->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 5000);
     QCOMPARE(written.first(), QStringLiteral("00:00:01"));
-    disconnect(form.Text4, nullptr, this, nullptr);
 }
 
 // What the player types into the clock box stays until a tick overwrites it, and never
