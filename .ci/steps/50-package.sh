@@ -95,7 +95,8 @@ done
 display=":$(head -n1 "$display_file")"
 export DISPLAY=$display
 
-env -u QT_QPA_PLATFORM PATH="$user_path" "$command" &
+mkdir -m 700 "$work/runtime"
+env -u QT_QPA_PLATFORM PATH="$user_path" XDG_RUNTIME_DIR="$work/runtime" "$command" &
 game_pid=$!
 window=$(timeout 60 xdotool search --sync --name '^Novenix 1\.1$' | head -n1)
 [ -n "$window" ] || { echo "no window titled Novenix 1.1" >&2; exit 1; }
