@@ -67,6 +67,7 @@ class Game:
         self.session = session
         self.at = pyatspi
         self.events = []
+        self.lock_news = []  # per deal: (cells whose lock changed, of them told by an event)
         desktop = pyatspi.Registry.getDesktop(0)
         pid = session.game.pid
 
@@ -79,12 +80,27 @@ class Game:
             return None
 
         self.app = poll("the game on the accessibility bus", find, 60, 0.1)
+        pyatspi.Registry.registerEventListener(self._event, "object:state-changed")
         # Every read goes to the game: nothing a screen reader's cache remembers stands in.
         self.app.set_cache_mask(pyatspi.Atspi.Cache.NONE)
         self.window = poll("the game's window", lambda: self.child_named(self.app, x11.TITLE), 30, 0.1)
         self.controls = {}
         self.cells = [None] * 81
         self.index()
+
+    def _event(self, event):
+        try:
+            self.events.append((event.type, event.detail1, event.source.name if event.source else ""))
+        except Exception:
+            pass
+
+    def pump(self):
+        """Delivers the AT-SPI events that have arrived."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        for _ in range(10000):
+            if not context.iteration(False):
+                break
 
     # Reading
 
@@ -198,23 +214,33 @@ class Game:
                 return
         raise Failure(f"{name} has no Press action")
 
-    def pump(self):
-        """Delivers the AT-SPI events that have arrived."""
-        context = self.at.Atspi.get_main_context() if hasattr(self.at.Atspi, "get_main_context") else None
-        from gi.repository import GLib
-        context = context or GLib.MainContext.default()
-        while context.iteration(False):
-            pass
+    def mark(self):
+        """Forgets the events so far: called just before a deal is started."""
+        self.pump()
+        self.events.clear()
 
-    def wait_dealt(self, start=True, timeout=60):
-        """Waits for a deal to finish: the reveal runs from the last cell to the first, so the
-        deal has begun once cell 0 is hidden and ended once it is shown again."""
-        first = self.cells[0]
-        if start:
-            poll("the deal to begin", lambda: "showing" not in self.states(first), 10, 0.01)
-        poll("the deal to end", lambda: "showing" in self.states(first), timeout, 0.02)
+    def wait_dealt(self, before, timeout=60):
+        """Waits for a deal started after mark() to finish; before is the board as read before.
+        The reveal shows the cells from the last to the first, so the deal is over once cell 0
+        is told to be showing."""
+        first = cell_name(0)
+
+        def revealed():
+            self.pump()
+            return any(t == "object:state-changed:showing" and d == 1 and n == first for t, d, n in self.events)
+
+        locks = [r[2] for r in before]
+        poll("the deal's reveal to reach the first cell", revealed, timeout, 0.02)
         poll("all 81 cells shown", lambda: all(r[4] for r in self.board()), 10, 0.05)
-        return self.board()
+        board = self.board()
+        time.sleep(0.1)
+        self.pump()
+        # What a screen reader that keeps the states it read is told of the new locks.
+        changed = {cell_name(i) for i in range(81) if board[i][2] != locks[i]}
+        told = {n for t, _, n in self.events if t in ("object:state-changed:read-only",
+                                                      "object:state-changed:editable")}
+        self.lock_news.append((len(changed), len(changed & told)))
+        return board
 
 
 # Part 1: the tree after a deal.
@@ -484,6 +510,7 @@ def every_action(game, donations, log):
         for label, fn in steps:
             what = f"{label} on {game.role(o)} {name!r}"
             before_donations = len(donations())
+            game.mark()
             game.call(what, fn)
             if label == "Press":
                 settle_press()
@@ -509,7 +536,7 @@ def after_action(game, name, label, board, level, what, before_donations, donati
     game.answers(what)
     givens = givens_of(board)
     if label == "Press" and name == "Új játék":
-        new = game.wait_dealt()
+        new = game.wait_dealt(board)
         check_level(game, what, level)
         bad = [cell_name(i) for i, r in enumerate(new) if r[1].startswith("adott") != (r[2] and not r[3])]
         if bad:
@@ -636,8 +663,10 @@ def run(session, dump=None):
         session.key("space")
         poll("the level to read 1", lambda: game.level() == "1", 5, 0.02)
         tab_to(game, "Új játék")
+        before = game.board()
+        game.mark()
         session.key("space")
-        board = game.wait_dealt()
+        board = game.wait_dealt(before)
 
         lines = []
         tree_errors = check_tree(game, board, "1", lines)
@@ -675,8 +704,10 @@ def run(session, dump=None):
             for _ in range(10):
                 game.press("Szint fel")
             check_level(game, "ten presses of Szint fel", "9")
+            before = game.board()
+            game.mark()
             game.press("Új játék")
-            game.wait_dealt()
+            game.wait_dealt(before)
             out = hostile(game, donations, log, "9")
             for _ in range(10):
                 game.press("Szint le")
@@ -692,6 +723,10 @@ def run(session, dump=None):
         part("hostile calls at level 9", hostile_level_9)
         if not donations():
             errors.append("pressing Adomány opened no address")
+        changed = sum(c for c, _ in game.lock_news)
+        told = sum(t for _, t in game.lock_news)
+        log(f"{len(game.lock_news)} deals changed the lock of {changed} cells; a read-only or editable "
+            f"state-change event came for {told} of them")
         if errors:
             raise Failure("\n  ".join(["the game as a screen reader meets it breaks the rules:"] + errors))
     finally:
