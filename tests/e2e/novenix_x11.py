@@ -368,6 +368,25 @@ class Session:
 
         return poll("the reveal to finish", settled, timeout, 0.05)
 
+    def shot_after_input(self, timeout=20):
+        """A shot drawn after every input sent so far has been handled.
+
+        Shows the info panel and hides it again, and waits to see each. The game handles its
+        input in the order it comes and draws everything that changed in the next paint, so
+        whatever an earlier input changed is on the screen once these later clicks show their
+        effect: what the shot does not show, the earlier input did not do. The panel covers
+        only the board, and the game and its clock go on meanwhile; the info button takes the
+        keyboard focus, so no cell draws a caret.
+        """
+        self.alive()
+        if self.shot().panel_shown():
+            raise Failure("the info panel is shown already")
+        self.click(INFO)
+        poll("the info panel to be shown", lambda: self.shot().panel_shown(), timeout, 0.01)
+        self.click(INFO)
+        return poll("the info panel to go", lambda: (lambda s: None if s.panel_shown() else s)(self.shot()),
+                    timeout, 0.01)
+
     def wait_change(self, rect, before, timeout, what):
         """Waits until a rectangle no longer shows what it showed before; returns that shot."""
         def changed():

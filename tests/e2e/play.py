@@ -32,12 +32,15 @@ def units():
 
 
 def first_conflict(texts):
-    """Where the check stops on these texts, as (cell, colour), or None when it passes."""
+    """Where the check stops on these texts, as (cell, colour), or None when it passes.
+
+    An empty cell is always a conflict, wherever it stands in its unit: a board with a gap is
+    not solved. A digit is one when it already stands earlier in its unit."""
     for colour, unit in units():
         seen = ""
         for i in unit:
             t = texts[i]
-            if seen and (t == "" or t in seen):
+            if t == "" or t in seen:
                 return i, colour
             seen += t
     return None
@@ -95,13 +98,14 @@ def play(s):
     if any(shot.cell_glyph(i) for i in opens):
         raise Failure("an open cell of a fresh deal is not empty")
 
-    # Mark an open cell with the right button, clear the mark with the left one; a given takes no mark.
+    # Mark an open cell with the right button, clear the mark with the left one; a given takes
+    # no mark. The given is looked at once the later left click shows its effect.
     s.click(cell(opens[0]), 3)
     poll("the mark", lambda: s.shot().cell_kind(opens[0]) == "marked", 10)
     s.click(cell(givens[0]), 3)
     s.click(cell(opens[0]), 1)
-    poll("the mark to go", lambda: s.shot().cell_kind(opens[0]) == "open", 10)
-    if s.shot().cell_kind(givens[0]) != "given":
+    shot = poll("the mark to go", lambda: (lambda sh: sh if sh.cell_kind(opens[0]) == "open" else None)(s.shot()), 10)
+    if shot.cell_kind(givens[0]) != "given":
         raise Failure("a right press on a given changed its colour")
 
     # The digits 1 to 9 into nine open cells, typed and from the keypad in turn; what they show
@@ -119,10 +123,7 @@ def play(s):
     s.type("x0 ")
     s.type("45")
     texts[opens[9]] = "4"
-    s.click(LEVEL)  # the focus leaves the cells, so no caret is drawn in them
-    time.sleep(0.1)
-    shot = poll("the entries", lambda: (lambda sh: sh if all(len(sh.cell_glyph(opens[k])) > 80 for k in range(10))
-                                        else None)(s.shot()), 10)
+    shot = s.shot_after_input()  # the focus leaves the cells too, so no caret is drawn in them
     glyphs = Glyphs()
     for k in range(9):
         glyphs.add(k + 1, shot.cell_glyph(opens[k]))
@@ -144,12 +145,14 @@ def play(s):
 
     poll("the exchange", lambda: shows(a, texts[a]) and shows(b, texts[b]), 10)
     # A drop onto a given changes nothing.
+    given_before = s.shot().cell_glyph(givens[0])
     s.click(cell(opens[1]))
     s.ctrl_drag(cell(opens[1]), cell(givens[0]))
-    s.click(LEVEL)
-    time.sleep(0.2)
-    if not shows(opens[1], texts[opens[1]]):
-        raise Failure("a drop onto a given moved a digit")
+    shot = s.shot_after_input()
+    if glyphs.read(shot.cell_glyph(opens[1])) != texts[opens[1]]:
+        raise Failure("a drop onto a given moved the dragged digit")
+    if shot.cell_glyph(givens[0]) != given_before or shot.cell_kind(givens[0]) != "given":
+        raise Failure("a drop onto a given changed the given")
 
     # Read the givens and solve the puzzle from them.
     shot = s.shot()
@@ -185,19 +188,10 @@ def play(s):
             s.key("ctrl+a")
             s.type(solution[i])
         texts[i] = solution[i]
-    s.click(LEVEL)
-    time.sleep(0.1)
-
-    def solved():
-        sh = s.shot()
-        return sh if all(glyphs.read(sh.cell_glyph(i)) == solution[i] for i in range(81)) else None
-
-    try:
-        poll("the board to show the solution", solved, 10)
-    except Failure:
-        sh = s.shot()
-        wrong = {i: (glyphs.read(sh.cell_glyph(i)), solution[i], len(sh.cell_glyph(i)), sh.cell_kind(i))
-                 for i in range(81) if glyphs.read(sh.cell_glyph(i)) != solution[i]}
+    sh = s.shot_after_input()
+    wrong = {i: (glyphs.read(sh.cell_glyph(i)), solution[i], len(sh.cell_glyph(i)), sh.cell_kind(i))
+             for i in range(81) if glyphs.read(sh.cell_glyph(i)) != solution[i]}
+    if wrong:
         raise Failure(f"cells that do not show the solution (shown, wanted, dark pixels, kind): {wrong}")
 
     # The check on the solved board shows the message; Return closes it and the clock stops.
@@ -206,26 +200,45 @@ def play(s):
     print("message box %dx%d" % (dialog.get_geometry().width, dialog.get_geometry().height), flush=True)
     s.key("Return")
     poll("the message to close", lambda: not s.dialogs(), 10)
-    stopped = s.shot().crop(CLOCK)
+    # A tick handled while the message was open may still be drawn after it closes: the time
+    # the clock stopped at is read from a screen drawn after the close. Then nothing may move
+    # for over two of its one-second intervals, up to a screen drawn after that time.
+    stopped = s.shot_after_input().crop(CLOCK)
     deadline = time.monotonic() + 2.2
     while time.monotonic() < deadline:
         if s.shot().crop(CLOCK) != stopped:
             raise Failure("the clock still runs after a successful check")
         time.sleep(0.1)
+    if s.shot_after_input().crop(CLOCK) != stopped:
+        raise Failure("the clock still runs after a successful check")
     # A second check shows the message again; space closes it this time.
     s.click(CHECK)
     poll("the success message again", lambda: s.dialogs(), 10)
     s.key("space")
     poll("the message to close", lambda: not s.dialogs(), 10)
 
+    # One open cell emptied again is a conflict, even where it comes first in its box: an empty
+    # cell never passes. Such a cell is taken where the deal has one.
+    firsts = [i for i in opens if (i // 9) % 3 == 0 and i % 3 == 0]
+    gap = (firsts or opens)[-1]
+    s.click(cell(gap))
+    s.key("ctrl+a", "BackSpace")
+    texts[gap] = ""
+    where, colour = first_conflict(texts)
+    s.click(CHECK)
+    poll(f"cell {where} to turn {colour}", lambda: s.shot().cell_kind(where) == colour, 10)
+    print(f"cell {gap} emptied{' (first in its box)' if firsts else ''}: cell {where} turns {colour}", flush=True)
+    if s.dialogs():
+        raise Failure("a message box appeared for a board with an empty cell")
+
     # The level: "-" to 1 and no lower, "+" up to 9 and no higher; the board stays as it is.
-    board = s.shot().crop(BOARD)
+    # (The board is read once the message box has gone and the board under it is drawn again.)
+    board = s.shot_after_input().crop(BOARD)
     level = {}
     s.click(MINUS)
     level[1] = s.wait_change(LEVEL, start_level, 10, "the level to go down").crop(LEVEL)
     s.click(MINUS)
-    time.sleep(0.2)
-    if s.shot().crop(LEVEL) != level[1]:
+    if s.shot_after_input().crop(LEVEL) != level[1]:
         raise Failure("the level went below 1")
     for n in range(2, 10):
         s.click(PLUS)
@@ -235,13 +248,12 @@ def play(s):
     if len(set(level.values())) != 9:
         raise Failure("two levels look the same")
     s.click(PLUS)
-    time.sleep(0.2)
-    if s.shot().crop(LEVEL) != level[9]:
+    if s.shot_after_input().crop(LEVEL) != level[9]:
         raise Failure("the level went above 9")
     for n in range(8, 2, -1):
         s.click(MINUS)
         poll(f"the level to go down to {n}", lambda: s.shot().crop(LEVEL) == level[n], 10)
-    if s.shot().crop(BOARD) != board:
+    if s.shot_after_input().crop(BOARD) != board:
         raise Failure("stepping the level changed the board")
 
     # The info panel covers the board, and a second press takes it away again.
