@@ -47,6 +47,14 @@ Form1::Form1(QWidget *parent)
     installAccessibility(*this);
 }
 
+Form1::~Form1()
+{
+    // The cells outlive the window's own part, and the focused one tells of losing the focus
+    // as they go: no handler hears of it.
+    for (rt::TextBox *cell : Text1)
+        cell->disconnect(this);
+}
+
 void Form1::createControls()
 {
     setObjectName(QStringLiteral("Form1"));

@@ -23,6 +23,7 @@ public:
     // Creates the window with its controls in their design state, wires their events and runs
     // Form_Load. The cells are hidden and hold the base pattern until the first new game.
     explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
 
     // The controls, in the order they stand in the window.
     rt::PictureButton *Command1;  // new game
