@@ -67,6 +67,7 @@ class Game:
         self.session = session
         self.at = pyatspi
         self.events = []
+        self.selcell = 0  # the cell clicked last
         self.lock_news = []  # per deal: (cells whose lock changed, of them told by an event)
         desktop = pyatspi.Registry.getDesktop(0)
         pid = session.game.pid
@@ -488,9 +489,22 @@ def check_open_cell(game, i, log):
     return errors
 
 
+def select_given(game, board):
+    """Clicks a given cell, or cell 0 when there is none, so that the keypad aims at it."""
+    i = next((i for i, r in enumerate(board) if r[1].startswith("adott")), 0)
+    if "showing" in game.states(game.controls["Adomány"]):
+        # The info panel lies over the board.
+        game.press("Info")
+        poll("the info panel to hide", lambda: "showing" not in game.states(game.controls["Adomány"]), 5, 0.05)
+    game.session.click(x11.cell(i))
+    poll(f"{cell_name(i)} to take the focus", lambda: "focused" in game.states(game.cells[i]), 5, 0.02)
+    game.selcell = i
+    return check_givens(game, givens_of(board), f"a click on {cell_name(i)}")
+
+
 def every_action(game, donations, log):
     """Runs every action of every object, and grabs the focus of each through its component."""
-    board = game.board()
+    board = select_given(game, game.board())
     level = game.level()
     objects = list(game.walk())
     done = 0
@@ -541,7 +555,7 @@ def after_action(game, name, label, board, level, what, before_donations, donati
         bad = [cell_name(i) for i, r in enumerate(new) if r[1].startswith("adott") != (r[2] and not r[3])]
         if bad:
             raise Failure(f"after {what} these cells' lock states do not match their kinds: {bad}")
-        return new, level
+        return select_given(game, new), level
     if label == "Press" and name == "Ellenőrzés":
         deadline = time.monotonic() + 1
         while time.monotonic() < deadline and not game.alerts():
@@ -563,8 +577,8 @@ def after_action(game, name, label, board, level, what, before_donations, donati
             raise Failure(f"{what} opened {url!r}")
     after = check_givens(game, givens, what)
     if label == "Press" and name.startswith("Számgomb"):
-        # The keypad writes into the cell clicked last, cell 0 here, unless that is a given.
-        changed = [i for i in range(81) if after[i][0] != board[i][0] and i != 0]
+        # The keypad writes into the cell clicked last unless that is a given.
+        changed = [i for i in range(81) if after[i][0] != board[i][0] and i != game.selcell]
         if changed:
             raise Failure(f"{what} changed {[cell_name(i) for i in changed]}")
     elif label != "Press" or name not in ("Ellenőrzés",):
