@@ -269,7 +269,8 @@ private:
 
 // Closes every message box shown while it lives with its OK button, from a timer that runs
 // inside the box's own event loop, and notes the box's text and whether the clock timer was
-// still enabled while it was open.
+// still enabled while it was open. Any other modal window is closed too, so that no test
+// waits on one.
 class MessageBoxes : public QObject {
 public:
     explicit MessageBoxes(const Form1 &form)
@@ -286,15 +287,16 @@ public:
 private:
     void closeShown()
     {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
             return;
-        m_texts << box->text();
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        m_texts << (box ? box->text() : QStringLiteral("a modal %1").arg(modal->metaObject()->className()));
         m_timerWhileShown.push_back(m_form.Timer2->isEnabled());
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+        if (QAbstractButton *ok = box ? box->button(QMessageBox::Ok) : nullptr)
             ok->click();
         else
-            box->reject();
+            modal->close();
     }
 
     const Form1 &m_form;
