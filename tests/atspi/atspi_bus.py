@@ -68,6 +68,8 @@ class Game:
         self.at = pyatspi
         self.events = []
         self.selcell = 0  # the cell clicked last
+        self.later = []  # rule breaks found on the way, told at the end of a part
+        self.reachable_told = False
         self.lock_news = []  # per deal: (cells whose lock changed, of them told by an event)
         desktop = pyatspi.Registry.getDesktop(0)
         pid = session.game.pid
@@ -110,6 +112,13 @@ class Game:
         try:
             return fn(*args)
         except NotImplementedError:
+            # pyatspi also says this when the question of which interfaces an object has
+            # timed out: it counts only when the game still answers.
+            try:
+                self.window.getState()
+            except Exception as error:
+                self.session.alive()
+                raise Failure(f"{what}: the game does not answer ({error})")
             raise
         except Exception as error:  # GLib.Error: timeouts and lost connections
             self.session.alive()
@@ -156,8 +165,14 @@ class Game:
     def role(self, o):
         return self.call("role", o.getRoleName)
 
-    def text(self, o):
-        t = self.call("Text interface", o.queryText)
+    def text(self, o, known=True):
+        """The text of an object; known says it is a text box, which always has text."""
+        try:
+            t = self.call("Text interface", o.queryText)
+        except NotImplementedError:
+            if known:
+                raise Failure("a text box answers no more as one: the game has stopped answering")
+            raise
         return self.call("text", t.getText, 0, -1)
 
     def describe(self, o):
@@ -168,7 +183,7 @@ class Game:
         except NotImplementedError:
             names = []
         try:
-            text = " text=%r" % self.text(o)
+            text = " text=%r" % self.text(o, known=False)
         except NotImplementedError:
             text = ""
         return "%s %r desc=%r%s states=[%s] actions=[%s]" % (
@@ -177,7 +192,8 @@ class Game:
     def answers(self, what):
         """The game is alive and answers a query."""
         self.session.alive()
-        self.call(f"the game's answer after {what}", lambda: self.window.name)
+        self.call(f"the game's answer after {what}", self.window.getState)
+        self.text(self.controls["Szint"])
 
     def level(self):
         return self.text(self.controls["Szint"])
@@ -589,20 +605,28 @@ def after_action(game, name, label, board, level, what, before_donations, donati
     if bad:
         raise Failure(f"after {what} these open cells are not editable: {bad}")
     if label == "Press":
+        # Told once, and the pass goes on: pressing such a button is what shows the harm.
         hidden = game.never_shown_objects()
-        if hidden:
-            raise Failure(f"after {what} never-shown buttons are reachable: {hidden}")
+        if hidden and not game.reachable_told:
+            game.reachable_told = True
+            game.later.append(f"after {what} never-shown buttons are reachable: {hidden}")
     return after, level
 
 
 def hostile(game, donations, log, level):
-    errors = []
+    errors = game.later
+    game.reachable_told = False
     check_locked_boxes(game, log)
     board = game.board()
     opened = [i for i, r in enumerate(board) if not r[2]]
     if opened:
         errors += check_open_cell(game, opened[-1], log)
-    every_action(game, donations, log)
+    try:
+        every_action(game, donations, log)
+    except Failure as failure:
+        game.later = []
+        raise Failure("\n    ".join([str(failure)] + errors))
+    game.later = []
     check_level(game, f"the actions at level {level}")
     # The donate button, shown by the info button, hands its address to the desktop.
     before = len(donations())
