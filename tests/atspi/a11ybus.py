@@ -6,6 +6,7 @@ brings up its own accessibility bus and registry. Accessibility is switched on t
 screen reader does it, by setting org.a11y.Status IsEnabled on the session bus.
 """
 
+import ctypes
 import os
 import select
 import signal
@@ -33,6 +34,13 @@ CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configurat
 
 class BusError(Exception):
     pass
+
+
+def _die_with_parent():
+    """Run in a child before it starts: it gets SIGTERM when the test's process dies, so that
+    no bus outlives a test that was killed or aborted."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _read_line(fd, timeout, what, process):
@@ -93,6 +101,10 @@ class A11yBus:
     def _start_daemon(self):
         sockets = os.path.join(self.tmp, "dbus")
         os.mkdir(sockets)
+        # The launcher puts the accessibility bus's socket in the runtime folder, at a fixed
+        # name; a folder of this bus's own keeps it apart from the user's and other tests'.
+        self.runtime = os.path.join(self.tmp, "runtime")
+        os.mkdir(self.runtime, 0o700)
         config = os.path.join(self.tmp, "session.conf")
         with open(config, "w") as f:
             f.write(CONFIG.format(dir=sockets))
@@ -102,7 +114,8 @@ class A11yBus:
                 ["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
                  "--print-address=%d" % write_fd],
                 pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=open(os.path.join(self.tmp, "dbus.log"), "w"), start_new_session=True)
+                stderr=open(os.path.join(self.tmp, "dbus.log"), "w"), start_new_session=True,
+                preexec_fn=_die_with_parent)
         finally:
             os.close(write_fd)
         try:
@@ -116,7 +129,8 @@ class A11yBus:
 
     def env(self, base):
         """base with this bus as the session bus and the X display set, for a program to run."""
-        env = dict(base, DBUS_SESSION_BUS_ADDRESS=self.address, DISPLAY=self.display)
+        env = dict(base, DBUS_SESSION_BUS_ADDRESS=self.address, DISPLAY=self.display,
+                   XDG_RUNTIME_DIR=self.runtime)
         for var in ("AT_SPI_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
                     "QT_ACCESSIBILITY", "NO_AT_BRIDGE"):
             env.pop(var, None)
@@ -138,7 +152,7 @@ class A11yBus:
         self.launcher = subprocess.Popen(
             [LAUNCHER, "--launch-immediately"], env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.tmp, "launcher.log"), "w"),
-            start_new_session=True)
+            start_new_session=True, preexec_fn=_die_with_parent)
         deadline = time.monotonic() + 20
         while True:
             if self.launcher.poll() is not None:
@@ -153,6 +167,17 @@ class A11yBus:
         address, = self._call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, "(s)", 20)
         if not address:
             raise BusError("the AT-SPI bus launcher gave no accessibility bus")
+        if not address.startswith("unix:path=" + self.runtime + "/"):
+            raise BusError(f"the accessibility bus {address} is not in this bus's runtime folder")
+        # libatspi aborts the whole process when it cannot register there, so it is tried first.
+        try:
+            probe = Gio.DBusConnection.new_for_address_sync(
+                address,
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None)
+            probe.close_sync(None)
+        except GLib.Error as error:
+            raise BusError(f"the accessibility bus {address} does not answer: {error.message}")
         self.a11y_address = address
 
     def set_enabled(self, enabled):

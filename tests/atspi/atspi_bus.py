@@ -676,7 +676,8 @@ def run(session, dump=None):
         session.env = bus.env(session.env)
         donations = write_recorder(session)
         # The client finds the accessibility bus through the same private session bus.
-        os.environ.update(DBUS_SESSION_BUS_ADDRESS=bus.address, DISPLAY=session.env["DISPLAY"])
+        os.environ.update(DBUS_SESSION_BUS_ADDRESS=bus.address, DISPLAY=session.env["DISPLAY"],
+                          XDG_RUNTIME_DIR=bus.runtime)
         for var in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE"):
             os.environ.pop(var, None)
         import pyatspi
