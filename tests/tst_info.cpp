@@ -1,5 +1,6 @@
 // The info panel over the board and its donation link.
 #include "info/info.h"
+#include "shell/random.h"
 #include "shell/services.h"
 #include "support/boardtext.h"
 
@@ -35,15 +36,72 @@ private slots:
         rt::setUrlOpener({});
     }
 
+    // Info shows and hides the panel and touches nothing else: the board and its cells stay
+    // as they are behind it.
     void infoToggles()
     {
+        for (int i = 0; i < board::CellCount; i += 2)
+            form().cell(i)->show();
         QVERIFY(form().Picture2->isHidden());
+        for (const bool shown : {true, false, true}) {
+            QTest::mouseClick(form().Command11, Qt::LeftButton);
+            QCOMPARE(form().Picture2->isVisible(), shown);
+            QVERIFY(form().Picture1->isVisible());
+            for (int i = 0; i < board::CellCount; ++i)
+                QCOMPARE(form().cell(i)->isVisible(), i % 2 == 0);
+        }
+    }
+
+    void buttonsBesideThePanelWork_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char *button : {"new game", "check", "level up", "level down", "keypad"})
+            QTest::newRow(button) << QString::fromLatin1(button);
+    }
+
+    // While the panel is shown the game goes on under it: the new-game, check, level and
+    // keypad buttons beside it work as ever, none of them hides it, and a new game deals and
+    // reveals the cells behind it.
+    void buttonsBesideThePanelWork()
+    {
+        QFETCH(QString, button);
+        rt::rnd().seed(31);
+        form().Command1_Click();
+        int open = 0;
+        while (!form().cell(open)->text().isEmpty())
+            ++open;
+        QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().cell(open)));
+        QCOMPARE(int(form().selcell), open);
+        const QString dealt = testing::readBoard(form());
         QTest::mouseClick(form().Command11, Qt::LeftButton);
         QVERIFY(form().Picture2->isVisible());
-        QTest::mouseClick(form().Command11, Qt::LeftButton);
-        QVERIFY(form().Picture2->isHidden());
-        QTest::mouseClick(form().Command11, Qt::LeftButton);
+
+        if (button == u"new game") {
+            QTest::mouseClick(form().Command1, Qt::LeftButton);
+            QVERIFY(testing::readBoard(form()) != dealt);
+            QCOMPARE(int(testing::readBoard(form()).count(u'.')), 18);
+            for (int i = 0; i < board::CellCount; ++i) {
+                QVERIFY(form().cell(i)->isVisible());
+                QWidget *hit = form().childAt(centreIn(form(), form().cell(i)));
+                QVERIFY(hit && (hit == form().Picture2 || form().Picture2->isAncestorOf(hit)));
+            }
+        } else if (button == u"check") {
+            QTest::mouseClick(form().Command8, Qt::LeftButton);
+            int red = 0;
+            for (int i = 0; i < board::CellCount; ++i)
+                red += form().cell(i)->backColor() == board::colour::Red ? 1 : 0;
+            QCOMPARE(red, 1); // a dealt board is not solved: its first empty cell in box order
+            QCOMPARE(testing::readBoard(form()), dealt);
+        } else if (button == u"level up" || button == u"level down") {
+            QTest::mouseClick(button == u"level up" ? form().Command9 : form().Command10, Qt::LeftButton);
+            QCOMPARE(form().Text3->text(), button == u"level up" ? QStringLiteral("3") : QStringLiteral("1"));
+        } else {
+            QTest::mouseClick(form().Command13[4], Qt::LeftButton);
+            QCOMPARE(form().cell(open)->text(), QStringLiteral("5"));
+        }
         QVERIFY(form().Picture2->isVisible());
+        QVERIFY(form().Timer2->isEnabled());
+        form().Timer2->setEnabled(false);
     }
 
     // While shown, the panel lies over every cell: a click at a cell's place reaches the panel,

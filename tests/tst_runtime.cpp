@@ -1,8 +1,13 @@
-// The runtime layer's conversions, substring search and random source.
+// The runtime layer's conversions, substring search, pause, event pump, timer and random source.
+#include "shell/controls.h"
 #include "shell/random.h"
 #include "shell/services.h"
 
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <array>
 #include <vector>
@@ -19,6 +24,11 @@ private slots:
     void format00();
     void inStrText_data();
     void inStrText();
+
+    void sleepLastsAtLeastWhatIsAsked_data();
+    void sleepLastsAtLeastWhatIsAsked();
+    void pumpDeliversPendingInput();
+    void timerEnabledAgainKeepsItsInterval();
 
     void randomValuesLieInUnitInterval();
     void seedMakesSequenceReproducible();
@@ -71,11 +81,16 @@ void RuntimeTest::val_data()
     QTest::newRow("second point stops") << "1.2.3" << 1.2;
     QTest::newRow("exponent") << "1e3" << 1000.0;
     QTest::newRow("exponent without digits") << "2e" << 2.0;
+    QTest::newRow("negative exponent") << "25e-1" << 2.5;
+    QTest::newRow("exponent with plus") << "3E+2" << 300.0;
+    QTest::newRow("D exponent") << "1d2" << 100.0;
+    QTest::newRow("D exponent, negative") << "5D-1" << 0.5;
     QTest::newRow("hex") << "&H1F" << 31.0;
     QTest::newRow("hex lower case") << "&hff" << 255.0;
     QTest::newRow("hex stops at non-digit") << "&HAZ" << 10.0;
     QTest::newRow("hex without digits") << "&H" << 0.0;
     QTest::newRow("octal") << "&O17" << 15.0;
+    QTest::newRow("octal stops at 8") << "&o178" << 15.0;
     QTest::newRow("ampersand alone") << "&" << 0.0;
     QTest::newRow("ampersand letter") << "&X1" << 0.0;
     QTest::newRow("non-ASCII digit is no digit") << QStringLiteral("\u0665") << 0.0;
@@ -158,6 +173,66 @@ void RuntimeTest::inStrText()
     QFETCH(QString, b);
     QFETCH(int, position);
     QCOMPARE(rt::inStrText(a, b), position);
+}
+
+void RuntimeTest::sleepLastsAtLeastWhatIsAsked_data()
+{
+    QTest::addColumn<int>("milliseconds");
+    QTest::newRow("1 ms") << 1;
+    QTest::newRow("5 ms, the reveal's pause") << 5;
+    QTest::newRow("20 ms") << 20;
+}
+
+// The pause may run long on a busy machine, never short.
+void RuntimeTest::sleepLastsAtLeastWhatIsAsked()
+{
+    QFETCH(int, milliseconds);
+    QElapsedTimer clock;
+    clock.start();
+    rt::sleep(milliseconds);
+    QVERIFY2(clock.nsecsElapsed() >= qint64(milliseconds) * 1000000,
+             qPrintable(QStringLiteral("%1 ns").arg(clock.nsecsElapsed())));
+}
+
+// Input the window system has queued is delivered inside the pump, as a click on the
+// new-game button during a deal's reveal is.
+void RuntimeTest::pumpDeliversPendingInput()
+{
+    QPushButton button(QStringLiteral("+"));
+    button.resize(80, 40);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QSignalSpy clicks(&button, &QPushButton::clicked);
+    const QPointF centre(40, 20);
+    const QPointF global = button.mapToGlobal(centre.toPoint());
+    using Queue = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Queue>(button.windowHandle(), centre, global, Qt::LeftButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Queue>(button.windowHandle(), centre, global, Qt::NoButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
+    QCOMPARE(clicks.count(), 0);
+    rt::doEvents();
+    QCOMPARE(clicks.count(), 1);
+}
+
+// Enabling the clock's timer while it runs does not start its second again: the tick comes
+// one interval after the first enabling. (Restarted, it would come 0.9 s later than that.)
+void RuntimeTest::timerEnabledAgainKeepsItsInterval()
+{
+    QObject owner;
+    rt::Timer timer(&owner, 1000);
+    QSignalSpy ticks(&timer, &rt::Timer::timer);
+    QElapsedTimer clock;
+    clock.start();
+    timer.setEnabled(true);
+    QTest::qWait(900);
+    QCOMPARE(ticks.count(), 0);
+    timer.setEnabled(true);
+    QVERIFY(timer.isEnabled());
+    QVERIFY(ticks.wait(3000));
+    QVERIFY2(clock.elapsed() < 1450, qPrintable(QStringLiteral("first tick after %1 ms").arg(clock.elapsed())));
+    timer.setEnabled(false);
+    QVERIFY(!timer.isEnabled());
 }
 
 void RuntimeTest::randomValuesLieInUnitInterval()
@@ -269,5 +344,5 @@ void RuntimeTest::reseedWithDifferentClocksDiffers()
     QVERIFY(draw(10) != beforeReseed);
 }
 
-QTEST_GUILESS_MAIN(RuntimeTest)
+QTEST_MAIN(RuntimeTest)
 #include "tst_runtime.moc"
