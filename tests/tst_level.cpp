@@ -15,9 +15,10 @@
 namespace {
 
 // The level box's Change events since it was made, each as "raised -> left": the text whose
-// write raised the event and the text the box holds once the game has handled it. An event
-// raised while the game handles another ends first, so "+" at 9 gives {"9 -> 9", "10 -> 9"}:
-// the clamp's "9", written while the "10" was handled, and then the "10", which left "9".
+// write raised the event and the text the box holds once the game has handled it (the log is
+// connected after the game's handler, so it hears of each event last). An event raised while
+// the game handles another ends first, so "+" at 9 gives {"9 -> 9", "10 -> 9"}: the clamp's
+// "9", written while the "10" was handled, and then the "10", which left "9".
 class ChangeLog : public QObject {
 public:
     explicit ChangeLog(rt::TextBox *box)
