@@ -83,7 +83,7 @@ class Game:
             return None
 
         self.app = poll("the game on the accessibility bus", find, 60, 0.1)
-        pyatspi.Registry.registerEventListener(self._event, "object:state-changed")
+        pyatspi.Registry.registerEventListener(self._event, "object:state-changed", "window", "focus")
         # Every read goes to the game: nothing a screen reader's cache remembers stands in.
         self.app.set_cache_mask(pyatspi.Atspi.Cache.NONE)
         self.window = poll("the game's window", lambda: self.child_named(self.app, x11.TITLE), 30, 0.1)
@@ -388,11 +388,22 @@ def success_alert(game, key, log, out=None):
     buttons = [(n, s) for r, n, s in parts if r == "push button"]
     if len(buttons) != 1 or "focused" not in buttons[0][1]:
         errors.append(f"the alert's buttons {buttons}: OK alone and focused expected")
+    # What a screen reader is told as the box shows: the focus lands on its OK button.
+    time.sleep(0.1)
+    game.pump()
+    told = sorted({f"{t} {n!r}" for t, d, n in game.events if n in ("OK", alert.name) and d != 0})
+    log("events as the alert showed: " + "; ".join(told))
+    if "object:state-changed:focused 'OK'" not in told:
+        errors.append(f"no focus event told of the alert's OK button: {told}")
     titles = [game.session.name_of(w) for w in game.session.dialogs()]
     if titles != [""]:
         errors.append(f"the window system shows the box with titles {titles}, not one empty title")
     game.session.key(key)
     poll(f"the alert to close on {key}", lambda: not game.alerts(), 5, 0.05)
+    # With no window manager here, the keyboard focus goes back to the game's window only
+    # when it is given, as a window manager gives it when a box closes.
+    game.session.xdo("windowfocus", "--sync", game.session.window.id)
+    poll("the focus back in the game's window", game.focused, 5, 0.05)
     return errors
 
 
@@ -730,12 +741,19 @@ def run(session, dump=None):
             out = []
             solve_by_keyboard(game, board, log)
             tab_to(game, "Ellenőrzés")
+            game.mark()
             session.key("Return")
             out += success_alert(game, "Escape", log, lines if dump else None)
             clock = game.text(game.controls["Óra"])
             time.sleep(1.2)
             if game.text(game.controls["Óra"]) != clock:
                 out.append("the clock runs on after the success box closed")
+            # The solved board checks again; the box closes on Space and on Return too.
+            for key in ("space", "Return"):
+                tab_to(game, "Ellenőrzés")
+                game.mark()
+                session.key("Return")
+                out += success_alert(game, key, log)
             log("keyboard game solved and checked")
             return out
 
