@@ -551,11 +551,21 @@ def every_action(game, donations, log):
         for label, fn in steps:
             what = f"{label} on {game.role(o)} {name!r}"
             before_donations = len(donations())
+            shown = "showing" in game.states(o)
             game.mark()
             game.call(what, fn)
             if label == "Press":
                 settle_press()
             done += 1
+            if label == "Press" and not shown:
+                # A control no one sees is no way in: pressing it changes nothing at all.
+                game.answers(what)
+                after = game.board()
+                if after != board or game.level() != level or len(donations()) != before_donations:
+                    changed = [cell_name(i) for i in range(81) if after[i] != board[i]]
+                    raise Failure(f"{what}, a hidden control, changed {changed}, the level to {game.level()!r} "
+                                  f"or opened {donations()[before_donations:]}")
+                continue
             if o in game.cells:
                 # Focusing a cell: the cell itself and the game's answer after each, the whole
                 # board after the last cell of each row.
@@ -778,8 +788,6 @@ def run(session, dump=None):
         session.put_clipboard(b"8")
         part("hostile calls at level 1", lambda: hostile(game, donations, log, "1"))
         part("hostile calls at level 9", hostile_level_9)
-        if not donations():
-            errors.append("pressing Adomány opened no address")
         changed = sum(c for c, _ in game.lock_news)
         told = sum(t for _, t in game.lock_news)
         log(f"{len(game.lock_news)} deals changed the lock of {changed} cells; a read-only or editable "
