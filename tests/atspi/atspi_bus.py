@@ -649,7 +649,23 @@ def hostile(game, donations, log, level):
         raise Failure("\n    ".join([str(failure)] + errors))
     game.later = []
     check_level(game, f"the actions at level {level}")
-    # The donate button, shown by the info button, hands its address to the desktop.
+    # The donate button hidden with its panel: whatever it offers, nothing happens.
+    donate = game.controls["Adomány"]
+    if "showing" in game.states(donate):
+        game.press("Info")
+    poll("the info panel to hide", lambda: "showing" not in game.states(donate), 5, 0.05)
+    before = len(donations())
+    board = game.board()
+    action = game.call("Action interface", donate.queryAction)
+    for k in range(action.nActions):
+        before = len(donations())
+        game.call(f"{action.getName(k)} on the hidden Adomány", action.doAction, k)
+        settle_press()
+        game.answers(f"{action.getName(k)} on the hidden Adomány")
+        if len(donations()) != before or game.board() != board:
+            errors.append(f"{action.getName(k)} on the hidden Adomány opened {donations()[before:]} "
+                          "or changed the board")
+    # Shown by the info button, it hands its address to the desktop.
     before = len(donations())
     if "showing" not in game.states(game.controls["Adomány"]):
         game.press("Info")
