@@ -350,7 +350,9 @@ private:
     {
         bool pressReturned = false;
         bool movedInsideDrag = false;
-        QTimer::singleShot(0, this, [&] {
+        // The deferred call goes with the locals it uses, if the press returns before it runs.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             movedInsideDrag = !pressReturned;
             QTest::mouseMove(window(), centreIn(form(), over));
             QTest::mouseMove(window(), centreIn(form(), over) + QPoint(2, 1));
@@ -460,7 +462,8 @@ private slots:
 
         bool pressReturned = false;
         bool insideDrag = false;
-        QTimer::singleShot(0, this, [&] {
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             insideDrag = !pressReturned;
             QTest::keyRelease(window(), Qt::Key_Control);
             QTest::mouseMove(window(), centreIn(form(), target));
@@ -503,7 +506,8 @@ private slots:
         QWidget *target = onCell ? static_cast<QWidget *>(cell) : &plain;
 
         QTest::mousePress(window(), Qt::LeftButton, {}, centreIn(form(), form().Text4));
-        QTimer::singleShot(0, this, [this, target] {
+        QObject scope;
+        QTimer::singleShot(0, &scope, [this, target] {
             QTest::mouseMove(window(), centreIn(form(), target));
             QTest::mouseMove(window(), centreIn(form(), target) + QPoint(2, 1));
             QTest::mouseRelease(window(), Qt::LeftButton, {}, centreIn(form(), target));
