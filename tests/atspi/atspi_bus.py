@@ -68,6 +68,7 @@ class Game:
         self.at = pyatspi
         self.events = []
         self.selcell = 0  # the cell clicked last
+        self.hung = False  # an AT-SPI call went unanswered
         self.later = []  # rule breaks found on the way, told at the end of a part
         self.reachable_told = False
         self.lock_news = []  # per deal: (cells whose lock changed, of them told by an event)
@@ -118,10 +119,12 @@ class Game:
                 self.window.getState()
             except Exception as error:
                 self.session.alive()
+                self.hung = True
                 raise Failure(f"{what}: the game does not answer ({error})")
             raise
         except Exception as error:  # GLib.Error: timeouts and lost connections
             self.session.alive()
+            self.hung = True
             raise Failure(f"{what}: {error}")
 
     def children(self, o):
@@ -171,6 +174,7 @@ class Game:
             t = self.call("Text interface", o.queryText)
         except NotImplementedError:
             if known:
+                self.hung = True
                 raise Failure("a text box answers no more as one: the game has stopped answering")
             raise
         return self.call("text", t.getText, 0, -1)
@@ -438,6 +442,7 @@ def edit(game, o, label, fn):
         # A refusal is an answer; a call that does not return is not.
         game.session.alive()
         if "Timeout" in str(error) or "NoReply" in str(error):
+            game.hung = True
             raise Failure(f"{label} on {o.name}: the game did not answer ({error})")
 
 
@@ -750,12 +755,18 @@ def run(session, dump=None):
         errors += [f"tree: {e}" for e in tree_errors]
 
         def part(name, body):
-            """Runs one part; its failure is counted and the next part still runs."""
+            """Runs one part; its failure is counted and the next part still runs, unless the
+            game has stopped answering."""
+            if game.hung:
+                errors.append(f"{name}: not run, the game had stopped answering")
+                return
             try:
                 errors.extend(f"{name}: {e}" for e in body() or [])
             except Failure as failure:
                 errors.append(f"{name}: {failure}")
                 session.alive()
+                if game.hung:
+                    return
                 # Whatever the failed part left open is closed before the next one.
                 for _ in range(3):
                     if not game.alerts():
