@@ -318,6 +318,9 @@ int level(const Form1 &form)
     return form.Text3->text().toInt();
 }
 
+// How many new games may run nested in each other's event pumps.
+constexpr int kNestedDeals = 8;
+
 } // namespace
 
 class NewGameTest : public QObject {
@@ -692,7 +695,7 @@ void NewGameTest::pressIgnoredWhileEightDealsNested()
     std::function<void()> pressAgain;
     QObject scope;
     pressAgain = [&] {
-        if (int(accepted.size()) + 1 < Form1::MaxNestedDeals)
+        if (int(accepted.size()) + 1 < kNestedDeals)
             QTimer::singleShot(0, &scope, pressAgain);
         const std::size_t before = watch.dealtGrids().size();
         accepted.push_back(false);
@@ -704,10 +707,10 @@ void NewGameTest::pressIgnoredWhileEightDealsNested()
     rt::rnd().seed(93);
     form.Command1->click();
 
-    std::vector<bool> expected(std::size_t(Form1::MaxNestedDeals), true);
+    std::vector<bool> expected(std::size_t(kNestedDeals), true);
     expected.back() = false;
     QCOMPARE(accepted, expected);
-    QCOMPARE(int(watch.dealtGrids().size()), Form1::MaxNestedDeals);
+    QCOMPARE(int(watch.dealtGrids().size()), kNestedDeals);
     verifyDeal(watch.dealtGrids().back(), level(form));
 }
 
@@ -746,7 +749,7 @@ void NewGameTest::burstOfPressesLeavesValidDeal()
     QTRY_VERIFY_WITH_TIMEOUT(presses == kPresses && depth == 0, 120000);
     burst.stop();
 
-    QCOMPARE(deepest, Form1::MaxNestedDeals + 1); // eight deals and one ignored press
+    QCOMPARE(deepest, kNestedDeals + 1); // eight deals and one ignored press
     QCOMPARE(watch.writesWhileVisible(), 0);
     QVERIFY(!watch.dealtGrids().empty());
     verifyDeal(watch.dealtGrids().back(), level(form));
