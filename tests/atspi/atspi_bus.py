@@ -264,7 +264,7 @@ class Game:
         return board
 
 
-# Part 1: the tree after a deal.
+# The tree after a deal.
 
 def check_tree(game, board, level, out):
     errors = []
@@ -333,7 +333,7 @@ def check_tree(game, board, level, out):
     return errors
 
 
-# Part 2: a keyboard-only game.
+# A keyboard-only game.
 
 def tab_to(game, name, limit=120):
     """Presses Tab until the named object has the focus."""
@@ -411,7 +411,7 @@ def success_alert(game, key, log, out=None):
     return errors
 
 
-# Part 3: hostile calls.
+# Hostile calls.
 
 def edits(text):
     """The text-editing calls of the EditableText interface on a box reading text, each as
