@@ -34,7 +34,7 @@ from novenix_x11 import Failure, poll  # noqa: E402
 # Bound for every AT-SPI call: a game that does not answer within it has hung.
 CALL_TIMEOUT_MS = 10000
 # The toolkit's press action animates the click: the button is released and clicked 100 ms on.
-PRESS_DELAY = 0.3
+PRESS_DELAY = 0.15
 
 BUTTONS = ["Új játék", "Ellenőrzés", "Info", "Szint fel", "Szint le", "Adomány"] + \
           ["Számgomb %d" % k for k in range(1, 10)]
@@ -47,9 +47,11 @@ TEXT_ROLES = ("text", "entry")
 KINDS = {"adott", "nyitott", "megjelölt", "ütközés"}
 
 
-def settle_press():
-    """A press through AT-SPI shows the button down and clicks it a moment later."""
+def settle_press(game, o):
+    """A press through AT-SPI shows the button down and clicks it as it lets it up a moment
+    later: waits until it is up again."""
     time.sleep(PRESS_DELAY)
+    poll(f"{o.name} to be let up", lambda: "pressed" not in game.states(o), 10, 0.02)
 
 
 def cell_name(i):
@@ -231,7 +233,7 @@ class Game:
         for i in range(action.nActions):
             if action.getName(i) == "Press":
                 self.call(f"pressing {name}", action.doAction, i)
-                settle_press()
+                settle_press(self, self.controls[name])
                 return
         raise Failure(f"{name} has no Press action")
 
@@ -560,7 +562,7 @@ def every_action(game, donations, log):
             game.mark()
             game.call(what, fn)
             if label == "Press":
-                settle_press()
+                settle_press(game, o)
             done += 1
             if label == "Press" and not shown:
                 # A control no one sees is no way in: pressing it changes nothing at all.
@@ -665,7 +667,7 @@ def hostile(game, donations, log, level):
     for k in range(action.nActions):
         before = len(donations())
         game.call(f"{action.getName(k)} on the hidden Adomány", action.doAction, k)
-        settle_press()
+        settle_press(game, donate)
         game.answers(f"{action.getName(k)} on the hidden Adomány")
         if len(donations()) != before or game.board() != board:
             errors.append(f"{action.getName(k)} on the hidden Adomány opened {donations()[before:]} "
