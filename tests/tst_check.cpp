@@ -142,6 +142,9 @@ private slots:
         QTest::newRow("top row empty") << withCells(base, {0, 1, 2, 3, 4, 5, 6, 7, 8}, u'.') << QList<int>{} << 0
                                        << Red;
         QTest::newRow("last cell emptied") << testing::withCell(base, 80, u'.') << QList<int>{} << 80 << Red;
+        // Box 1 (band 0) is scanned before box 3 (band 1), though box 3 stands first in its stack.
+        QTest::newRow("boxes band by band")
+            << testing::withCell(testing::withCell(base, 5, u'4'), 28, u'2') << QList<int>{5, 28} << 5 << Red;
         // The player's "2" in cell 0 stands before the given "2" of cell 1: the given is flagged.
         QTest::newRow("given flagged") << testing::withCell(base, 0, u'2') << QList<int>{0} << 1 << Red;
     }

@@ -215,13 +215,15 @@ private slots:
         QTest::addColumn<int>("mouseDowns");
         QTest::addColumn<int>("clicks");
         QTest::addColumn<quint32>("colour");
+        QTest::addColumn<int>("drags");
 
-        QTest::newRow("manual, left") << DragMode::Manual << Qt::LeftButton << 1 << 1 << White;
-        QTest::newRow("manual, right") << DragMode::Manual << Qt::RightButton << 1 << 0 << Green;
-        QTest::newRow("manual, middle") << DragMode::Manual << Qt::MiddleButton << 1 << 0 << Magenta;
-        QTest::newRow("armed, left") << DragMode::Automatic << Qt::LeftButton << 0 << 0 << Magenta;
-        QTest::newRow("armed, right") << DragMode::Automatic << Qt::RightButton << 0 << 0 << Magenta;
-        QTest::newRow("armed, middle") << DragMode::Automatic << Qt::MiddleButton << 0 << 0 << Magenta;
+        QTest::newRow("manual, left") << DragMode::Manual << Qt::LeftButton << 1 << 1 << White << 0;
+        QTest::newRow("manual, right") << DragMode::Manual << Qt::RightButton << 1 << 0 << Green << 0;
+        QTest::newRow("manual, middle") << DragMode::Manual << Qt::MiddleButton << 1 << 0 << Magenta << 0;
+        // Only the left button drags an armed cell.
+        QTest::newRow("armed, left") << DragMode::Automatic << Qt::LeftButton << 0 << 0 << Magenta << 1;
+        QTest::newRow("armed, right") << DragMode::Automatic << Qt::RightButton << 0 << 0 << Magenta << 0;
+        QTest::newRow("armed, middle") << DragMode::Automatic << Qt::MiddleButton << 0 << 0 << Magenta << 0;
     }
 
     void pressByDragMode()
@@ -231,6 +233,7 @@ private slots:
         QFETCH(int, mouseDowns);
         QFETCH(int, clicks);
         QFETCH(quint32, colour);
+        QFETCH(int, drags);
 
         rt::TextBox *cell = form().cell(40);
         setCell(cell, {QStringLiteral("3"), Magenta, false});
@@ -241,6 +244,9 @@ private slots:
 
         QTest::mouseClick(cell, button, {}, cell->rect().center());
 
+        // A drag ends at once offscreen; its object lives on, the cell's child, until deleted later.
+        QCOMPARE(int(cell->findChildren<QDrag *>().size()), drags);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(downs.count(), mouseDowns);
         QCOMPARE(clicked.count(), clicks);
         QCOMPARE(cell->backColor(), colour);
@@ -292,9 +298,16 @@ private slots:
         if (source != target)
             setCell(form().cell(source), sourceBefore);
         QString board = testing::readBoard(form());
+        // Which of the two cells' texts changed first.
+        QList<int> changed;
+        QObject scope;
+        for (int index : {target, source})
+            connect(form().cell(index), &rt::TextBox::change, &scope, [&changed, index] { changed.append(index); });
 
         form().Text1_DragDrop(qint16(target), form().cell(source), 0, 0);
 
+        if (targetAfter.text != targetBefore.text && sourceAfter.text != sourceBefore.text)
+            QCOMPARE(changed.first(), target); // the target is written first, then the source
         QCOMPARE(stateOf(form().cell(target)), targetAfter);
         QCOMPARE(stateOf(form().cell(source)), sourceAfter);
         board[target] = targetAfter.text.isEmpty() ? u'.' : targetAfter.text[0];

@@ -263,6 +263,53 @@ private slots:
         QCOMPARE(int(form().selcell), target);
     }
 
+    // A double click is two presses like any other: each raises the mouse-down and, left, the
+    // click; so the second press of a left double click selects again after a right-press mark.
+    void doubleClickIsTwoPresses_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("left") << Qt::LeftButton << 2;
+        QTest::newRow("right") << Qt::RightButton << 0;
+    }
+
+    void doubleClickIsTwoPresses()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(int, clicks);
+        showCells();
+        rt::TextBox *cell = form().cell(40);
+        cell->setText(QStringLiteral("5"));
+        cell->setBackColor(Green);
+        QSignalSpy downs(cell, &rt::TextBox::mouseDown);
+        QSignalSpy clicked(cell, &rt::TextBox::click);
+
+        QTest::mouseDClick(window(), button, {}, centreIn(form(), cell));
+
+        QCOMPARE(downs.count(), 2);
+        QCOMPARE(clicked.count(), clicks);
+        QCOMPARE(cell->backColor(), button == Qt::LeftButton ? White : Green);
+        QCOMPARE(cell->text(), QStringLiteral("5"));
+    }
+
+    // A press on a cell released somewhere else is no click: the cell is not selected and keeps
+    // its mark.
+    void pressReleasedElsewhereIsNoClick()
+    {
+        showCells();
+        rt::TextBox *cell = form().cell(40);
+        cell->setBackColor(Green);
+        QSignalSpy clicked(cell, &rt::TextBox::click);
+
+        QTest::mousePress(window(), Qt::LeftButton, {}, centreIn(form(), cell));
+        QTest::mouseMove(window(), centreIn(form(), form().cell(41)));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, centreIn(form(), form().cell(41)));
+
+        QCOMPARE(clicked.count(), 0);
+        QCOMPARE(int(form().selcell), 0);
+        QCOMPARE(cell->backColor(), Green);
+    }
+
     // Tab moves the focus to the next cell without clicking it: the mark there stays, and the
     // keypad goes on writing into the cell clicked last.
     void tabMovesFocusWithoutClick()

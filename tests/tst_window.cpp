@@ -411,6 +411,7 @@ void WindowTest::keysPressTheFocusedButton_data()
 {
     QTest::addColumn<WidgetOf>("widget");
     QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<int>("presses");
 
     const std::pair<const char *, WidgetOf> buttons[] = {
@@ -423,21 +424,31 @@ void WindowTest::keysPressTheFocusedButton_data()
         {"keypad 9", [](const Form1 &f) -> QWidget * { return f.Command13[8]; }},
         {"donate", [](const Form1 &f) -> QWidget * { return f.Command12; }},
     };
-    const std::pair<const char *, int> keys[] = {
-        {"Space", Qt::Key_Space}, {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Escape", Qt::Key_Escape},
-        {"A", Qt::Key_A},
+    const struct {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int presses;
+    } keys[] = {
+        {"Space", Qt::Key_Space, {}, 1},
+        {"Return", Qt::Key_Return, {}, 1},
+        {"Enter", Qt::Key_Enter, Qt::KeypadModifier, 1},
+        {"Escape", Qt::Key_Escape, {}, 0},
+        {"A", Qt::Key_A, {}, 0},
+        // With Ctrl or Alt held, Return is some other shortcut's, not the button's.
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, 0},
+        {"Alt+Enter", Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier, 0},
     };
     for (const auto &[buttonName, widget] : buttons)
-        for (const auto &[keyName, key] : keys) {
-            const bool presses = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
-            QTest::addRow("%s, %s", buttonName, keyName) << widget << key << (presses ? 1 : 0);
-        }
+        for (const auto &key : keys)
+            QTest::addRow("%s, %s", buttonName, key.name) << widget << key.key << key.modifiers << key.presses;
 }
 
 void WindowTest::keysPressTheFocusedButton()
 {
     QFETCH(WidgetOf, widget);
     QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, presses);
 
     showAndActivate();
@@ -451,7 +462,6 @@ void WindowTest::keysPressTheFocusedButton()
     int clicked = 0;
     connect(button, &QAbstractButton::clicked, this, [&clicked] { ++clicked; });
 
-    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(button, Qt::Key(key), modifiers);
     QCOMPARE(clicked, presses);
     // A held key presses once.
