@@ -22,6 +22,7 @@ struct Announcement {
     QObject *object;
     QAccessible::Event type;
     QString description;
+    QAccessible::State changed; // of a state change
 };
 std::vector<Announcement> g_announcements;
 
@@ -30,7 +31,10 @@ void recordAnnouncement(QAccessibleEvent *event)
     QString description;
     if (QAccessibleInterface *iface = event->accessibleInterface())
         description = iface->text(QAccessible::Description);
-    g_announcements.push_back({event->object(), event->type(), description});
+    QAccessible::State changed;
+    if (event->type() == QAccessible::StateChanged)
+        changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+    g_announcements.push_back({event->object(), event->type(), description, changed});
 }
 
 QAccessibleInterface *accessible(QObject *object)
@@ -344,15 +348,25 @@ void AccessibilityTest::stateFollowsTheLock()
     g_announcements.clear();
     const auto stateChanged = [](QAccessible::Event t) { return t == QAccessible::StateChanged; };
 
+    // Both sides of each change are told: read-only or not, editable or not.
+    const auto told = [&cell, &stateChanged] {
+        std::pair<int, int> readOnlyAndEditable;
+        for (const Announcement &a : announcementsOf(cell, stateChanged)) {
+            readOnlyAndEditable.first += a.changed.readOnly ? 1 : 0;
+            readOnlyAndEditable.second += a.changed.editable ? 1 : 0;
+        }
+        return readOnlyAndEditable;
+    };
     cell->setLocked(true);
+    QCOMPARE(told(), std::make_pair(1, 1));
     const std::size_t locking = announcementsOf(cell, stateChanged).size();
-    QVERIFY(locking > 0);
     QVERIFY(accessible(cell)->state().readOnly);
     QVERIFY(!accessible(cell)->state().editable);
     cell->setLocked(true);
     QCOMPARE(announcementsOf(cell, stateChanged).size(), locking);
     cell->setLocked(false);
     QVERIFY(announcementsOf(cell, stateChanged).size() > locking);
+    QCOMPARE(told(), std::make_pair(2, 2));
     QVERIFY(!accessible(cell)->state().readOnly);
     QVERIFY(accessible(cell)->state().editable);
 
@@ -393,6 +407,14 @@ void AccessibilityTest::unseenControlsTakeNoAction()
     QTest::qWait(150);
     QCOMPARE(opened, 0);
     QVERIFY(!m_form->Picture2->hasFocus() && !m_form->Command12->hasFocus());
+
+    // A press runs once the caller has had its answer, as a click would after it: the level
+    // goes up only after doAction() has returned.
+    const QString level = m_form->Text3->text();
+    QAccessibleActionInterface *down = accessible(m_form->Command10)->actionInterface();
+    down->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(m_form->Text3->text(), level);
+    QTRY_COMPARE(m_form->Text3->text(), rt::str(std::max(1.0, rt::val(level) - 1)));
 
     // Shown, it is pressed as by a click.
     QTest::mouseClick(m_form->Command11, Qt::LeftButton);
