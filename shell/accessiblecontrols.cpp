@@ -57,21 +57,22 @@ public:
 
     QStringList actionNames() const override
     {
-        if (!reachable())
-            return {};
-        return QStringList{pressAction()} + AccessibleControl::actionNames();
+        QStringList names = AccessibleControl::actionNames();
+        if (reachable())
+            names.prepend(pressAction());
+        return names;
     }
 
     void doAction(const QString &actionName) override
     {
-        if (!reachable())
+        if (actionName != pressAction()) {
+            AccessibleControl::doAction(actionName);
             return;
+        }
         // As a click of the mouse: the press runs once the caller has had its answer, so a
         // handler that shows a message or pumps events does not hold assistive technology up.
-        if (actionName == pressAction())
+        if (reachable())
             button()->animateClick();
-        else
-            AccessibleControl::doAction(actionName);
     }
 
 private:
