@@ -1,0 +1,24 @@
+// The picture box.
+#include "shell/picturebox.h"
+
+#include "shell/accessiblecontrols.h"
+#include "shell/colour.h"
+
+namespace rt {
+
+// PictureBox
+
+PictureBox::PictureBox(QWidget *parent, quint32 background)
+    : QFrame(parent)
+{
+    installAccessibleControls();
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, toQColor(background));
+    setPalette(colours);
+}
+
+} // namespace rt

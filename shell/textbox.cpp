@@ -1,0 +1,251 @@
+// The text box over a line edit.
+#include "shell/textbox.h"
+
+#include "shell/accessiblecontrols.h"
+#include "shell/keys.h"
+
+#include <QAccessible>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace rt {
+namespace {
+
+// The payload of a text box being dragged; the box itself travels as the drag's source.
+const QString kTextBoxMime = QStringLiteral("application/x-novenix-textbox");
+
+
+TextBox *draggedTextBox(const QDropEvent *event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(kTextBoxMime))
+        return nullptr;
+    return qobject_cast<TextBox *>(event->source());
+}
+
+} // namespace
+
+// TextBox
+
+TextBox::TextBox(QWidget *parent, Appearance appearance)
+    : QLineEdit(parent)
+    , m_appearance(appearance)
+{
+    installAccessibleControls();
+    setMaxLength(std::numeric_limits<int>::max());
+    // Drops are taken from dragged text boxes only (see dragEnterEvent), never plain text.
+    setAcceptDrops(true);
+    if (m_appearance == Appearance::Flat) {
+        setFrame(false);
+        setTextMargins(1, 1, 1, 1);
+    }
+    connect(this, &QLineEdit::textChanged, this, &TextBox::change);
+    // The box's own background, the code it starts with, is the one its inherited palette
+    // already draws; a palette of its own is made at the first other colour.
+}
+
+void TextBox::setBackColor(quint32 code)
+{
+    if (code == m_backColor)
+        return;
+    m_backColor = code;
+    applyBackColor();
+    emit backColorChanged();
+}
+
+void TextBox::setLocked(bool locked)
+{
+    if (locked == isReadOnly())
+        return;
+    // The line edit tells assistive technology that it turned read-only or back; that the box
+    // is no longer editable, or is again, is told here.
+    setReadOnly(locked);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.editable = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QRect TextBox::characterRect(int position) const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect area =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    const QFontMetrics metrics(font());
+    const QString shown = text();
+    const int width = metrics.horizontalAdvance(shown);
+    const Qt::Alignment horizontal =
+        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+    int left = area.left();
+    if (horizontal & Qt::AlignHCenter)
+        left += (area.width() - width) / 2;
+    else if (horizontal & Qt::AlignRight)
+        left += area.width() - width;
+    const qsizetype at = std::clamp<qsizetype>(position, 0, shown.size());
+    left += metrics.horizontalAdvance(shown.left(at));
+    const int top = area.top() + (area.height() - metrics.height()) / 2;
+    return QRect(left, top, metrics.horizontalAdvance(shown.mid(at, 1)), metrics.height());
+}
+
+void TextBox::applyBackColor()
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, toQColor(m_backColor));
+    setPalette(colours);
+}
+
+void TextBox::paintEvent(QPaintEvent *event)
+{
+    if (m_appearance == Appearance::Sunken) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+    }
+    QLineEdit::paintEvent(event);
+    // One pixel just inside the edge, as wide on every side at any screen scale.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void TextBox::mousePressEvent(QMouseEvent *event)
+{
+    // An armed box is dragged by a left press; a press of any button raises nothing else.
+    if (m_dragMode == DragMode::Automatic) {
+        event->accept();
+        if (event->button() == Qt::LeftButton)
+            startDrag();
+        return;
+    }
+    if (const auto button = mouseButtonOf(event->button()))
+        emit mouseDown(*button, shiftStateOf(event->modifiers()), qRound(event->position().x()),
+                       qRound(event->position().y()));
+    m_leftPressed = event->button() == Qt::LeftButton;
+    QLineEdit::mousePressEvent(event);
+}
+
+void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The game gives double clicks no meaning: the second press of one is a press like any other.
+    mousePressEvent(event);
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool clicked = m_leftPressed && event->button() == Qt::LeftButton
+                      && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = false;
+    QLineEdit::mouseReleaseEvent(event);
+    if (clicked)
+        emit click();
+}
+
+void TextBox::keyPressEvent(QKeyEvent *event)
+{
+    emit keyDown(keyCodeOf(event->key()), shiftStateOf(event->modifiers()));
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextBox::keyReleaseEvent(QKeyEvent *event)
+{
+    // A held key repeats its key down only.
+    if (!event->isAutoRepeat())
+        emit keyUp(keyCodeOf(event->key()), shiftStateOf(event->modifiers()));
+    QLineEdit::keyReleaseEvent(event);
+}
+
+void TextBox::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Key releases reach only the focused box, so an armed box that loses the focus would stay
+    // armed for good: it is told of the release now.
+    if (m_dragMode == DragMode::Automatic)
+        emit keyUp(KeyCodeCtrl, shiftStateOf(QGuiApplication::keyboardModifiers()));
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    // A line edit takes an input method's text even when read-only; a locked box takes none.
+    if (isLocked()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+void TextBox::startDrag()
+{
+    m_leftPressed = false;
+    auto *drag = new QDrag(this);
+    auto *payload = new QMimeData;
+    payload->setData(kTextBoxMime, QByteArray());
+    drag->setMimeData(payload);
+    const bool ctrlHeld = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    drag->exec(Qt::MoveAction);
+    // The drag's own event loop swallows the key events meant for this box. A Ctrl held at the
+    // press and let go during the drag is reported now, as the key up the box missed.
+    const Qt::KeyboardModifiers now = QGuiApplication::keyboardModifiers();
+    if (ctrlHeld && !now.testFlag(Qt::ControlModifier))
+        emit keyUp(keyCodeOf(Qt::Key_Control), shiftStateOf(now));
+}
+
+void TextBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    TextBox *source = draggedTextBox(event);
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_dragHover = source;
+    const QPoint at = event->position().toPoint();
+    emit dragOver(source, at.x(), at.y(), 0);
+}
+
+void TextBox::dragMoveEvent(QDragMoveEvent *event)
+{
+    TextBox *source = draggedTextBox(event);
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint at = event->position().toPoint();
+    emit dragOver(source, at.x(), at.y(), 2);
+}
+
+void TextBox::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    event->accept();
+    if (TextBox *source = std::exchange(m_dragHover, nullptr))
+        emit dragOver(source, 0, 0, 1);
+}
+
+void TextBox::dropEvent(QDropEvent *event)
+{
+    m_dragHover = nullptr;
+    TextBox *source = draggedTextBox(event);
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint at = event->position().toPoint();
+    emit dragDrop(source, at.x(), at.y());
+}
+
+} // namespace rt

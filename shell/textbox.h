@@ -1,0 +1,84 @@
+// The text box: a line edit with a stored colour code, a lock and the game's events.
+#pragma once
+
+#include "shell/colour.h"
+#include "shell/keys.h"
+
+#include <QLineEdit>
+
+namespace rt {
+
+// A single-line text box with no limit on the length of its text.
+//
+// change() runs inside every write that changes the text, by code or by the player, and
+// never for a write of the text the box already holds; a handler that writes a different
+// text is re-entered. A locked box refuses every edit that does not come from code: typing,
+// pasting, cutting, input methods and assistive technology alike. Code writes still succeed,
+// and mouse and key events still arrive.
+//
+// Drag mode: an armed (automatic) box is dragged by a mouse press, and that press raises
+// neither mouseDown() nor click(). A box that loses the keyboard focus while armed reports
+// the key release it will not see, so the game disarms it.
+class TextBox : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(quint32 BackColor READ backColor WRITE setBackColor)
+    Q_PROPERTY(QString Text READ text WRITE setText)
+
+public:
+    enum class DragMode { Manual = 0, Automatic = 1 };
+    enum class Appearance { Sunken, Flat };
+
+    explicit TextBox(QWidget *parent, Appearance appearance = Appearance::Sunken);
+
+    // The stored code, exactly as written.
+    [[nodiscard]] quint32 backColor() const { return m_backColor; }
+    void setBackColor(quint32 code);
+
+    [[nodiscard]] bool isLocked() const { return isReadOnly(); }
+    void setLocked(bool locked);
+
+    [[nodiscard]] DragMode dragMode() const { return m_dragMode; }
+    void setDragMode(DragMode mode) { m_dragMode = mode; }
+
+    // Where the character at `position` is drawn, in the box's own coordinates.
+    [[nodiscard]] QRect characterRect(int position) const;
+
+signals:
+    void change();
+    // The stored colour code was written with a new value.
+    void backColorChanged();
+    void click();
+    void mouseDown(rt::MouseButton button, int shift, int x, int y);
+    void keyDown(int keyCode, int shift);
+    void keyUp(int keyCode, int shift);
+    // A dragged text box was released over this one.
+    void dragDrop(rt::TextBox *source, int x, int y);
+    // A dragged text box moves over this one: state 0 enter, 1 leave, 2 over.
+    void dragOver(rt::TextBox *source, int x, int y, int state);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void applyBackColor();
+    void startDrag();
+
+    quint32 m_backColor = colour::WindowBackground;
+    DragMode m_dragMode = DragMode::Manual;
+    Appearance m_appearance;
+    bool m_leftPressed = false;
+    TextBox *m_dragHover = nullptr;
+};
+
+} // namespace rt
