@@ -5,11 +5,14 @@
 #include "shell/keys.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyleHints>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
@@ -22,12 +25,43 @@ namespace {
 // The payload of a text box being dragged; the box itself travels as the drag's source.
 const QString kTextBoxMime = QStringLiteral("application/x-novenix-textbox");
 
-
 TextBox *draggedTextBox(const QDropEvent *event)
 {
     if (!event->mimeData() || !event->mimeData()->hasFormat(kTextBoxMime))
         return nullptr;
     return qobject_cast<TextBox *>(event->source());
+}
+
+// A line edit whose key and input method handlers can be called directly, to make an edit on it;
+// editAsPlayer's edits are given one.
+class Scratch : public QLineEdit {
+public:
+    using QLineEdit::inputMethodEvent;
+    using QLineEdit::keyPressEvent;
+};
+
+// Gives `to` the cursor and selection of `from`, the cursor at the same end of the selection.
+void copyCursor(const QLineEdit &from, QLineEdit &to)
+{
+    if (!from.hasSelectedText()) {
+        to.setCursorPosition(from.cursorPosition());
+        return;
+    }
+    const int start = from.selectionStart();
+    const int length = from.selectionLength();
+    if (from.cursorPosition() == start)
+        to.setSelection(start + length, -length);
+    else
+        to.setSelection(start, length);
+}
+
+// A context menu entry as the line edit's own menu words it, with its key where the desktop shows keys.
+QString menuText(const char *text, QKeySequence::StandardKey key = QKeySequence::UnknownKey)
+{
+    QString shown = QLineEdit::tr(text);
+    if (key != QKeySequence::UnknownKey && QGuiApplication::styleHints()->showShortcutsInContextMenus())
+        shown += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+    return shown;
 }
 
 } // namespace
@@ -60,10 +94,21 @@ void TextBox::setBackColor(quint32 code)
     emit backColorChanged();
 }
 
+void TextBox::setText(const QString &text)
+{
+    m_lastEdit = LastEdit::None;
+    m_otherText.clear();
+    QLineEdit::setText(text);
+}
+
 void TextBox::setLocked(bool locked)
 {
     if (locked == isReadOnly())
         return;
+    if (locked) {
+        m_lastEdit = LastEdit::None;
+        m_otherText.clear();
+    }
     // The line edit tells assistive technology that it turned read-only or back; that the box
     // is no longer editable, or is again, is told here.
     setReadOnly(locked);
@@ -73,6 +118,51 @@ void TextBox::setLocked(bool locked)
         QAccessibleStateChangeEvent event(this, changed);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+bool TextBox::editAsPlayer(const std::function<void(QLineEdit &)> &edit)
+{
+    if (isLocked())
+        return false;
+    // The scratch goes, with the history the edit built in it, when this returns.
+    Scratch scratch;
+    scratch.setMaxLength(maxLength());
+    scratch.setText(text());
+    copyCursor(*this, scratch);
+    edit(scratch);
+    if (!scratch.isUndoAvailable())
+        return false;
+    const QString edited = scratch.text();
+    if (edited != text()) {
+        m_otherText = text();
+        m_lastEdit = LastEdit::Undoable;
+    }
+    // A handler that writes the text in turn runs setText, which ends the history again.
+    QLineEdit::setText(edited);
+    if (text() == edited)
+        copyCursor(scratch, *this);
+    return true;
+}
+
+void TextBox::undoEdit()
+{
+    if (m_lastEdit == LastEdit::Undoable)
+        swapEdit(LastEdit::Redoable);
+}
+
+void TextBox::redoEdit()
+{
+    if (m_lastEdit == LastEdit::Redoable)
+        swapEdit(LastEdit::Undoable);
+}
+
+void TextBox::swapEdit(LastEdit next)
+{
+    if (isLocked())
+        return;
+    const QString restored = std::exchange(m_otherText, text());
+    m_lastEdit = next;
+    QLineEdit::setText(restored);
 }
 
 QRect TextBox::characterRect(int position) const
@@ -145,6 +235,15 @@ void TextBox::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TextBox::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The middle button pastes the window system's selection, where it has one.
+    if (event->button() == Qt::MiddleButton && !isLocked() && QGuiApplication::clipboard()->supportsSelection()) {
+        editAsPlayer([](QLineEdit &scratch) {
+            scratch.deselect();
+            scratch.insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        });
+        event->accept();
+        return;
+    }
     const bool clicked = m_leftPressed && event->button() == Qt::LeftButton
                       && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
@@ -157,6 +256,18 @@ void TextBox::mouseReleaseEvent(QMouseEvent *event)
 void TextBox::keyPressEvent(QKeyEvent *event)
 {
     emit keyDown(keyCodeOf(event->key()), shiftStateOf(event->modifiers()));
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        if (event->matches(QKeySequence::Undo))
+            undoEdit();
+        else
+            redoEdit();
+        event->accept();
+        return;
+    }
+    const bool accepted = event->isAccepted();
+    if (editAsPlayer([event](QLineEdit &scratch) { static_cast<Scratch &>(scratch).keyPressEvent(event); }))
+        return;
+    event->setAccepted(accepted);
     QLineEdit::keyPressEvent(event);
 }
 
@@ -184,7 +295,51 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
         event->ignore();
         return;
     }
-    QLineEdit::inputMethodEvent(event);
+    if (event->commitString().isEmpty() && event->replacementLength() == 0) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // The committed text is an edit like a typed one; what is still being composed is shown by
+    // the box itself.
+    editAsPlayer([event](QLineEdit &scratch) {
+        QInputMethodEvent commit;
+        commit.setCommitString(event->commitString(), event->replacementStart(), event->replacementLength());
+        static_cast<Scratch &>(scratch).inputMethodEvent(&commit);
+    });
+    QInputMethodEvent composing(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&composing);
+    event->accept();
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The line edit's own menu, with its edits made as the keys make them.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool editable = !isLocked();
+    const bool selected = hasSelectedText();
+    if (editable) {
+        menu->addAction(menuText("&Undo", QKeySequence::Undo), this, &TextBox::undoEdit)->setEnabled(canUndoEdit());
+        menu->addAction(menuText("&Redo", QKeySequence::Redo), this, &TextBox::redoEdit)->setEnabled(canRedoEdit());
+        menu->addSeparator();
+        menu->addAction(menuText("Cu&t", QKeySequence::Cut), this, [this] {
+            editAsPlayer([](QLineEdit &scratch) { scratch.cut(); });
+        })->setEnabled(selected);
+    }
+    menu->addAction(menuText("&Copy", QKeySequence::Copy), this, &QLineEdit::copy)->setEnabled(selected);
+    if (editable) {
+        menu->addAction(menuText("&Paste", QKeySequence::Paste), this, [this] {
+            editAsPlayer([](QLineEdit &scratch) { scratch.paste(); });
+        })->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+        menu->addAction(menuText("Delete"), this, [this] {
+            editAsPlayer([](QLineEdit &scratch) { scratch.del(); });
+        })->setEnabled(selected);
+        menu->addSeparator();
+    }
+    menu->addAction(menuText("Select All", QKeySequence::SelectAll), this, &QLineEdit::selectAll)
+        ->setEnabled(!text().isEmpty() && selectedText() != text());
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void TextBox::startDrag()

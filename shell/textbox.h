@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 
+#include <functional>
+
 namespace rt {
 
 // A single-line text box with no limit on the length of its text.
@@ -15,6 +17,13 @@ namespace rt {
 // text is re-entered. A locked box refuses every edit that does not come from code: typing,
 // pasting, cutting, input methods and assistive technology alike. Code writes still succeed,
 // and mouse and key events still arrive.
+//
+// Undo: one level, as a single-line edit control keeps. Undo (Ctrl+Z, or the context menu)
+// takes back the player's last edit of the box (a key, a paste, a cut, an input method's text),
+// and Redo (Ctrl+Y or Ctrl+Shift+Z) makes it again. A write by code ends that history, so a box
+// whose text a handler rewrites at every edit has none, and neither has a locked box. The box
+// keeps the one other text and nothing more: the line edit's own history, which holds a command
+// for each character inserted or removed, is never used.
 //
 // Drag mode: an armed (automatic) box is dragged by a mouse press, and that press raises
 // neither mouseDown() nor click(). A box that loses the keyboard focus while armed reports
@@ -34,11 +43,19 @@ public:
     [[nodiscard]] quint32 backColor() const { return m_backColor; }
     void setBackColor(quint32 code);
 
+    // A write by code: as QLineEdit::setText, and it ends the undo history.
+    void setText(const QString &text);
+
     [[nodiscard]] bool isLocked() const { return isReadOnly(); }
     void setLocked(bool locked);
 
     [[nodiscard]] DragMode dragMode() const { return m_dragMode; }
     void setDragMode(DragMode mode) { m_dragMode = mode; }
+
+    [[nodiscard]] bool canUndoEdit() const { return m_lastEdit == LastEdit::Undoable; }
+    [[nodiscard]] bool canRedoEdit() const { return m_lastEdit == LastEdit::Redoable; }
+    void undoEdit();
+    void redoEdit();
 
     // Where the character at `position` is drawn, in the box's own coordinates.
     [[nodiscard]] QRect characterRect(int position) const;
@@ -65,12 +82,20 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
+    enum class LastEdit { None, Undoable, Redoable };
+
+    // Makes the player's edit `edit` on a scratch line edit that holds the box's text, cursor and
+    // selection, and writes the outcome into the box. False when `edit` edited nothing (a key
+    // that moves, selects or copies) or the box is locked; the box is then left as it was.
+    bool editAsPlayer(const std::function<void(QLineEdit &)> &edit);
+    void swapEdit(LastEdit next);
     void applyBackColor();
     void startDrag();
 
@@ -79,6 +104,9 @@ private:
     Appearance m_appearance;
     bool m_leftPressed = false;
     TextBox *m_dragHover = nullptr;
+    LastEdit m_lastEdit = LastEdit::None;
+    // The text before the last edit while it can be undone, after it while it can be redone.
+    QString m_otherText;
 };
 
 } // namespace rt

@@ -12,3 +12,17 @@ add_test(NAME memory_session COMMAND novenix_memory_session 12)
 set_tests_properties(memory_session PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
     TIMEOUT 300)
+
+# - memory_pastes: 1,000 pastes of a 25,000-character text into the clock box with the clock
+#   stopped, into the cells, and into the clock box while it runs, each after a warm-up, must
+#   grow the resident memory by less than 5 MiB (tests/memory/pastes.cpp). Skipped under
+#   AddressSanitizer, whose own bookkeeping is most of what resident memory then measures.
+qt_add_executable(novenix_memory_pastes memory/pastes.cpp)
+target_link_libraries(novenix_memory_pastes PRIVATE novenix_core Qt6::Test)
+novenix_target_options(novenix_memory_pastes)
+
+add_test(NAME memory_pastes COMMAND novenix_memory_pastes)
+set_tests_properties(memory_pastes PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    SKIP_RETURN_CODE 77
+    TIMEOUT 600)

@@ -1,0 +1,133 @@
+// Pastes of a long text into the text boxes of the real window, the way a player makes them:
+// a click on the box, Ctrl+A, Ctrl+V. Three runs, each warmed up first:
+//  - into the clock box before the first deal, the clock stopped, so nothing rewrites the text;
+//  - into the open cells of a level-9 deal, one after the other, each rewritten by its rule;
+//  - into the clock box while the clock runs and rewrites it every second.
+//
+//   novenix_memory_pastes [PASTES [WARM-UP]]     default 1,000 pastes after 100
+//
+// It prints the resident memory after each warm-up and after each run, and exits 1 when a run
+// grows it by NOVENIX_PASTE_GROWTH_KIB (default 5 MiB) or more. Under AddressSanitizer resident
+// memory measures the sanitizer's own bookkeeping more than the game's, so the check is skipped
+// (exit 77).
+#include "shell/form1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NOVENIX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOVENIX_ASAN 1
+#endif
+#endif
+
+namespace {
+
+constexpr int kTextLength = 25000;
+
+// Resident memory in KiB, from /proc.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// A text of digits, letters, accented letters and blanks, beginning with a digit.
+QString longText()
+{
+    const QString piece = QStringLiteral("7 Novenix őűé 0123456789 abcdefghij; ");
+    QString text;
+    while (text.size() < kTextLength)
+        text += piece;
+    text.truncate(kTextLength);
+    return text;
+}
+
+void paste(QWidget *box)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+}
+
+// Pastes `warmUp` times, then `count` times more, into the box `target(k)` gives for paste k;
+// false when the second lot grows the resident memory by `allowedKiB` or more.
+bool measure(const char *what, int warmUp, int count, long allowedKiB, const std::function<QWidget *(int)> &target)
+{
+    int k = 0;
+    for (; k < warmUp; ++k)
+        paste(target(k));
+    const long before = residentKiB();
+    for (; k < warmUp + count; ++k)
+        paste(target(k));
+    const long after = residentKiB();
+    const long growth = after - before;
+    std::printf("%s: resident memory %ld KiB after %d pastes, %ld KiB after %d more: growth %ld KiB (allowed "
+                "less than %ld)\n",
+                what, before, warmUp, after, count, growth, allowedKiB);
+    std::fflush(stdout);
+    return growth < allowedKiB;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+#ifdef NOVENIX_ASAN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    std::printf("skipped: resident memory under AddressSanitizer is the sanitizer's, not the game's\n");
+    return 77;
+#else
+    const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int warmUp = argc > 2 ? std::atoi(argv[2]) : 100;
+    const long allowed = qEnvironmentVariableIsSet("NOVENIX_PASTE_GROWTH_KIB")
+                           ? qEnvironmentVariableIntValue("NOVENIX_PASTE_GROWTH_KIB")
+                           : 5120;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
+    bool bounded = true;
+    {
+        Form1 window;
+        window.show();
+        QApplication::clipboard()->setText(longText());
+        std::printf("resident memory at start: %ld KiB; each paste is %d characters\n", residentKiB(), kTextLength);
+
+        bounded &= measure("clock box, clock stopped", warmUp, count, allowed,
+                           [&window](int) { return window.Text4; });
+
+        // Level 9 leaves every cell open.
+        for (int step = 0; step < 7; ++step)
+            QTest::mouseClick(window.Command9, Qt::LeftButton);
+        QTest::mouseClick(window.Command1, Qt::LeftButton); // returns once the cells are all revealed
+        bounded &= measure("cells", warmUp, count, allowed,
+                           [&window](int k) { return window.cell(k % board::CellCount); });
+
+        if (!window.Timer2->isEnabled()) {
+            std::fprintf(stderr, "the clock does not run after a deal\n");
+            return 1;
+        }
+        bounded &= measure("clock box, clock running", warmUp, count, allowed,
+                           [&window](int) { return window.Text4; });
+    }
+    if (!bounded)
+        std::fprintf(stderr, "memory: pastes into the text boxes grow the game\n");
+    return bounded ? 0 : 1;
+#endif
+}
