@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,6 +73,10 @@ private slots:
     void textBoxesHaveNoLengthLimit();
 
     void basegridHoldsBasePatternAfterLoad();
+
+    void undoTakesBackTheLastEditOnly_data();
+    void undoTakesBackTheLastEditOnly();
+    void cellsAndLockedBoxesHaveNoUndo();
 
 private:
     // Acts on `cell` as a case says, from `initial` with the caret placed.
@@ -526,6 +531,134 @@ void CellTextTest::basegridHoldsBasePatternAfterLoad()
     form.Command1_Click();
     for (int i = 0; i < board::CellCount; ++i)
         QCOMPARE(form.basegrid[std::size_t(i)], QString(pattern[i]));
+}
+
+namespace {
+
+// Runs the entry of the text box's context menu whose text begins with `entry` ("&Undo").
+void runMenuEntry(rt::TextBox *box, const QString &entry)
+{
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(4, 4), box->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(box, &request);
+    QMenu *menu = box->findChild<QMenu *>();
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [&](const QAction *action) { return action->text().startsWith(entry); });
+    QVERIFY2(found != actions.end(), qPrintable(entry));
+    QVERIFY2((*found)->isEnabled(), qPrintable(entry));
+    (*found)->trigger();
+    menu->close();
+    delete menu;
+}
+
+// Acts on a text box by a script of steps: "type:TEXT", "im:TEXT" (an input method commits
+// TEXT), "^A" and the like (Ctrl with a letter; "^+Z" adds Shift), "backspace", "tick" (the clock
+// writes its next time) and "menu:ENTRY" (the context menu's entry).
+void runScript(Form1 &window, rt::TextBox *box, const QStringList &script)
+{
+    for (const QString &step : script) {
+        if (step.startsWith(u"type:")) {
+            QTest::keyClicks(box, step.mid(5));
+        } else if (step.startsWith(u"im:")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(step.mid(3));
+            QApplication::sendEvent(box, &commit);
+        } else if (step.startsWith(u"menu:")) {
+            runMenuEntry(box, step.mid(5));
+        } else if (step == u"backspace") {
+            QTest::keyClick(box, Qt::Key_Backspace);
+        } else if (step == u"tick") {
+            window.Timer2_Timer();
+        } else {
+            const bool shift = step.startsWith(u"^+");
+            const auto key = Qt::Key(Qt::Key_A + (step.back().unicode() - u'A'));
+            QTest::keyClick(box, key, shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        }
+    }
+}
+
+} // namespace
+
+void CellTextTest::undoTakesBackTheLastEditOnly_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("expected");
+
+    const QString start = QStringLiteral("00:00:00");
+    const QString clip = QStringLiteral("pasted");
+    auto row = [](const char *name, const QString &steps, const QString &expected) {
+        QTest::newRow(name) << steps.split(u' ') << expected;
+    };
+    row("undo takes back the last key", "type:ab ^Z", start + "a");
+    row("a second undo does nothing", "type:ab ^Z ^Z", start + "a");
+    row("Ctrl+Y redoes", "type:ab ^Z ^Y", start + "ab");
+    row("Ctrl+Shift+Z redoes", "type:a ^Z ^+Z", start + "a");
+    row("a second redo does nothing", "type:a ^Z ^Y ^Y ^Z", start);
+    row("a paste over everything is undone whole", "^A ^V ^Z", start);
+    row("a paste is redone whole", "^A ^V ^Z ^Y", clip);
+    row("a cut is undone", "^A ^X ^Z", start);
+    row("a deleted selection is undone", "^A backspace ^Z", start);
+    row("an input method's text is undone", "im:xy ^Z", start);
+    row("a new edit ends the redo", "type:a ^Z type:b ^Y", start + "b");
+    row("a write by code ends the history", "type:a tick ^Z", "00:00:01");
+    row("the menu undoes", "type:a menu:&Undo", start);
+    row("the menu redoes", "type:a ^Z menu:&Redo", start + "a");
+    row("the menu pastes, and that is undone", "^A menu:&Paste ^Z", start);
+    row("the menu cuts", "^A menu:Cu&t", "");
+    row("the menu deletes, and that is undone", "^A menu:Delete ^Z", start);
+}
+
+// The clock box before the first deal: no handler rewrites it, so the player's edits can be
+// undone, one level deep, and the line edit's own history is never used: it would keep a
+// command for each character of every paste for as long as the box lives.
+void CellTextTest::undoTakesBackTheLastEditOnly()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QString, expected);
+
+    Form1 window;
+    QVERIFY(testing::showActive(window));
+    rt::TextBox *clock = window.Text4;
+    clock->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), clock);
+    clock->setCursorPosition(int(clock->text().size()));
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QSignalSpy changes(clock, &rt::TextBox::change);
+
+    runScript(window, clock, script);
+    QCOMPARE(clock->text(), expected);
+    QVERIFY(!static_cast<QLineEdit *>(clock)->isUndoAvailable());
+    QVERIFY(!static_cast<QLineEdit *>(clock)->isRedoAvailable());
+    QVERIFY(changes.size() >= 1);
+}
+
+// A cell's rule writes its text at every edit, so no edit of a cell can be undone; a given
+// cell and the level box are locked and take no undo either.
+void CellTextTest::cellsAndLockedBoxesHaveNoUndo()
+{
+    QVERIFY(testing::showActive(*m_form));
+    rt::TextBox *cell = m_form->cell(m_open);
+    cell->setText(QString());
+    cell->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), cell);
+    QApplication::clipboard()->setText(QStringLiteral("8x"));
+    runScript(*m_form, cell, {QStringLiteral("type:3"), QStringLiteral("^Z"), QStringLiteral("^Y")});
+    QCOMPARE(cell->text(), QStringLiteral("3"));
+    runScript(*m_form, cell, {QStringLiteral("^A"), QStringLiteral("^V"), QStringLiteral("^Z")});
+    QCOMPARE(cell->text(), QStringLiteral("8"));
+    QVERIFY(!cell->canUndoEdit());
+    QVERIFY(!static_cast<QLineEdit *>(cell)->isUndoAvailable());
+
+    rt::TextBox box(nullptr);
+    box.setText(QStringLiteral("5"));
+    box.setCursorPosition(1);
+    QTest::keyClick(&box, Qt::Key_6);
+    QVERIFY(box.canUndoEdit());
+    box.setLocked(true);
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.text(), QStringLiteral("56"));
+    QVERIFY(!box.canUndoEdit());
 }
 
 QTEST_MAIN(CellTextTest)

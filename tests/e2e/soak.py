@@ -7,7 +7,9 @@ $NOVENIX_SOAK_SEED, else taken from the clock) fixes the input thrown, and every
 prints it. The input is XTest clicks, right clicks, Ctrl-drags, keys, pastes of random bytes,
 bursts of new-game presses and level presses. After every burst the game must still answer,
 every cell must show nothing or one digit, every cell in the given colour a digit, the level
-box one digit, and a running clock "hh:mm:ss" after its next tick.
+box one digit, and a running clock "hh:mm:ss" after its next tick. At the end the game's
+resident memory must be less than $NOVENIX_SOAK_GROWTH_KIB (default 5 MiB) above what it was
+after the set-up: no input may grow it without bound.
 """
 
 import os
@@ -46,6 +48,15 @@ def clock_shape(mask):
     if len(r) != 8:
         return None
     return (r[2], r[5], frozenset(p for p in mask if r[2][0] <= p[0] <= r[2][1] or r[5][0] <= p[0] <= r[5][1]))
+
+
+def resident_kib(pid):
+    """The resident memory of a process in KiB, from /proc."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure(f"no resident memory reported for process {pid}")
 
 
 def random_bytes(rnd):
@@ -255,6 +266,8 @@ class Soak:
     def run(self):
         print(f"soak: seed {self.seed}, {self.seconds} s", flush=True)
         self.learn()
+        allowed = int(os.environ.get("NOVENIX_SOAK_GROWTH_KIB", "5120"))
+        after_setup = resident_kib(self.s.game.pid)
         end = time.monotonic() + self.seconds
         actions = ticking = 0
         while time.monotonic() < end:
@@ -274,6 +287,12 @@ class Soak:
                 raise Failure(f"{failure} (burst {self.burst}; reproduce with seed {self.seed})")
         print(f"soak: {self.burst} bursts, {actions} actions, clock seen ticking after {ticking} of them; "
               f"seed {self.seed}", flush=True)
+        at_end = resident_kib(self.s.game.pid)
+        print(f"soak: resident memory {after_setup} KiB after the set-up, {at_end} KiB at the end: growth "
+              f"{at_end - after_setup} KiB (allowed less than {allowed})", flush=True)
+        if at_end - after_setup >= allowed:
+            raise Failure(f"the game's resident memory grew by {at_end - after_setup} KiB over the soak "
+                          f"(reproduce with seed {self.seed})")
 
 
 def soak(s):
