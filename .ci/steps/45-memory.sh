@@ -2,7 +2,8 @@
 # The growth of the game's memory over a long session: 1,000 deals played on the real window
 # (about seven minutes, most of it the reveal's pauses). The resident memory after 100 and after
 # 1,000 deals must stay within NOVENIX_MEMORY_GROWTH_KIB (default 5 MiB) of each other.
-# The leak check of a short session is the memory_session test, run with all the others.
+# The leak check of a short session is the memory_session test, run with all the others, and so
+# is memory_pastes, the bound on what 1,000 long pastes into the text boxes may grow it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

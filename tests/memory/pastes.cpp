@@ -1,7 +1,9 @@
 // Pastes of a long text into the text boxes of the real window, the way a player makes them:
 // a click on the box, Ctrl+A, Ctrl+V. Three runs, each warmed up first:
 //  - into the clock box before the first deal, the clock stopped, so nothing rewrites the text;
-//  - into the open cells of a level-9 deal, one after the other, each rewritten by its rule;
+//  - into the open cells of a level-9 deal, each rewritten by its rule: the warm-up into the
+//    first row's, the run into all 81 one after the other, so that what a paste leaves behind in
+//    a cell it has not reached before shows;
 //  - into the clock box while the clock runs and rewrites it every second.
 //
 //   novenix_memory_pastes [PASTES [WARM-UP]]     default 1,000 pastes after 100
@@ -116,8 +118,9 @@ int main(int argc, char *argv[])
         for (int step = 0; step < 7; ++step)
             QTest::mouseClick(window.Command9, Qt::LeftButton);
         QTest::mouseClick(window.Command1, Qt::LeftButton); // returns once the cells are all revealed
-        bounded &= measure("cells", warmUp, count, allowed,
-                           [&window](int k) { return window.cell(k % board::CellCount); });
+        bounded &= measure("cells", warmUp, count, allowed, [&window, warmUp](int k) {
+            return window.cell(k < warmUp ? k % 9 : k % board::CellCount);
+        });
 
         if (!window.Timer2->isEnabled()) {
             std::fprintf(stderr, "the clock does not run after a deal\n");
