@@ -9,7 +9,8 @@ bursts of new-game presses and level presses. After every burst the game must st
 every cell must show nothing or one digit, every cell in the given colour a digit, the level
 box one digit, and a running clock "hh:mm:ss" after its next tick. At the end the game's
 resident memory must be less than $NOVENIX_SOAK_GROWTH_KIB (default 5 MiB) above what it was
-after the set-up: no input may grow it without bound.
+after the set-up, whose last step is a paste of each kind of random bytes at the largest size:
+no input may grow it without bound.
 """
 
 import os
@@ -18,7 +19,7 @@ import sys
 import time
 
 from novenix_x11 import (CHECK, CLOCK, HEIGHT, INFO, LEVEL, MINUS, NEW_GAME, PLUS, WIDTH, Failure, Glyphs, cell,
-                         keypad, main, poll)
+                         centre, keypad, main, poll)
 
 KEYS = ["BackSpace", "Delete", "Tab", "shift+Tab", "Return", "space", "Escape", "Left", "Right", "Home", "End",
         "Up", "Down", "Insert", "ctrl+a", "ctrl+c", "ctrl+x", "ctrl+v", "ctrl+z", "ctrl+y", "shift+Insert",
@@ -59,9 +60,11 @@ def resident_kib(pid):
     raise Failure(f"no resident memory reported for process {pid}")
 
 
-def random_bytes(rnd):
-    length = rnd.choice([1, 2, 3, 5, 16, 100, 1000, 10000, 100000])
-    kind = rnd.randrange(4)
+def random_bytes(rnd, length=None, kind=None):
+    if length is None:
+        length = rnd.choice([1, 2, 3, 5, 16, 100, 1000, 10000, 100000])
+    if kind is None:
+        kind = rnd.randrange(4)
     if kind == 0:  # anything at all, invalid UTF-8 included
         return bytes(rnd.randrange(256) for _ in range(length))
     if kind == 1:  # a digit in front of junk
@@ -116,6 +119,22 @@ class Soak:
         self.clock_colons = clock_shape(tick.mask(CLOCK_INK))
         if self.clock_colons is None:
             self.fail("the clock does not show hh:mm:ss")
+        self.warm_up()
+
+    def warm_up(self):
+        """Pastes of every kind of random bytes, at the largest size, into a cell and the clock box.
+
+        What the toolkit takes on once to read and draw such text (fonts for its characters, the
+        clipboard's buffers, the heap's high-water mark) is then part of the set-up, and the growth
+        measured over the run is what the input keeps. The soak's own input is left as the seed
+        makes it."""
+        s, rnd = self.s, random.Random(self.seed)
+        for kind in range(4):
+            for target, place in (("UTF8_STRING", centre(cell(40))), ("STRING", centre(CLOCK))):
+                s.put_clipboard(random_bytes(rnd, 100000, kind), target)
+                s.click(place)
+                s.key("ctrl+a", "ctrl+v")
+        self.settle()
 
     # The input thrown at the window
 

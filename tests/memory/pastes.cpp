@@ -23,15 +23,19 @@
 #include <cstdlib>
 #include <functional>
 
+namespace {
+
 #if defined(__SANITIZE_ADDRESS__)
-#define NOVENIX_ASAN 1
+constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define NOVENIX_ASAN 1
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
-
-namespace {
 
 constexpr int kTextLength = 25000;
 
@@ -89,12 +93,10 @@ bool measure(const char *what, int warmUp, int count, long allowedKiB, const std
 
 int main(int argc, char *argv[])
 {
-#ifdef NOVENIX_ASAN
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    std::printf("skipped: resident memory under AddressSanitizer is the sanitizer's, not the game's\n");
-    return 77;
-#else
+    if (kAddressSanitizer) {
+        std::printf("skipped: resident memory under AddressSanitizer is the sanitizer's, not the game's\n");
+        return 77;
+    }
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int warmUp = argc > 2 ? std::atoi(argv[2]) : 100;
     const long allowed = qEnvironmentVariableIsSet("NOVENIX_PASTE_GROWTH_KIB")
@@ -132,5 +134,4 @@ int main(int argc, char *argv[])
     if (!bounded)
         std::fprintf(stderr, "memory: pastes into the text boxes grow the game\n");
     return bounded ? 0 : 1;
-#endif
 }
