@@ -14,11 +14,14 @@ set_tests_properties(memory_session PROPERTIES
     TIMEOUT 300)
 
 # - memory_pastes: 1,000 pastes of a 25,000-character text into the clock box with the clock
-#   stopped, into the cells, and into the clock box while it runs, each after a warm-up, must
+#   stopped, into the cells, into the clock box while it runs, and into both with accessibility
+#   on, each after a warm-up, must
 #   grow the resident memory by less than 5 MiB (tests/memory/pastes.cpp). Skipped under
 #   AddressSanitizer, whose own bookkeeping is most of what resident memory then measures.
 qt_add_executable(novenix_memory_pastes memory/pastes.cpp)
-target_link_libraries(novenix_memory_pastes PRIVATE novenix_core Qt6::Test)
+# It turns Qt's accessibility on for the offscreen platform, as the accessibility test does; that
+# switch is in Qt's private headers (Debian: qt6-base-private-dev).
+target_link_libraries(novenix_memory_pastes PRIVATE novenix_core Qt6::Test Qt6::GuiPrivate)
 novenix_target_options(novenix_memory_pastes)
 
 add_test(NAME memory_pastes COMMAND novenix_memory_pastes)

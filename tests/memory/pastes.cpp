@@ -1,10 +1,12 @@
 // Pastes of a long text into the text boxes of the real window, the way a player makes them:
-// a click on the box, Ctrl+A, Ctrl+V. Three runs, each warmed up first:
+// a click on the box, Ctrl+A, Ctrl+V. Four runs, each warmed up first:
 //  - into the clock box before the first deal, the clock stopped, so nothing rewrites the text;
 //  - into the open cells of a level-9 deal, each rewritten by its rule: the warm-up into the
 //    first row's, the run into all 81 one after the other, so that what a paste leaves behind in
 //    a cell it has not reached before shows;
-//  - into the clock box while the clock runs and rewrites it every second.
+//  - into the clock box while the clock runs and rewrites it every second;
+//  - into the clock box and the cells in turn, with assistive technology listening, so that the
+//    accessible objects made for the boxes and their announcements are counted too.
 //
 //   novenix_memory_pastes [PASTES [WARM-UP]]     default 1,000 pastes after 100
 //
@@ -18,6 +20,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +135,20 @@ int main(int argc, char *argv[])
         }
         bounded &= measure("clock box, clock running", warmUp, count, allowed,
                            [&window](int) { return window.Text4; });
+
+        // What a screen reader's bridge does when it starts listening.
+        QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        if (!bridge) {
+            std::fprintf(stderr, "the platform has no accessibility to turn on\n");
+            return 1;
+        }
+        bridge->setActive(true);
+        bounded &= measure("clock box and cells, assistive technology listening", warmUp, count, allowed,
+                           [&window, warmUp](int k) -> QWidget * {
+                               if (k % 2 == 0)
+                                   return window.Text4;
+                               return window.cell(k < warmUp ? k / 2 % 9 : k / 2 % board::CellCount);
+                           });
     }
     if (!bounded)
         std::fprintf(stderr, "memory: pastes into the text boxes grow the game\n");
