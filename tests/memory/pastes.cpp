@@ -14,11 +14,11 @@
 // grows it by NOVENIX_PASTE_GROWTH_KIB (default 5 MiB) or more. Under AddressSanitizer resident
 // memory measures the sanitizer's own bookkeeping more than the game's, so the check is skipped
 // (exit 77).
+#include "tests/memory/resident.h"
 #include "shell/form1.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -43,18 +43,6 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 constexpr int kTextLength = 25000;
-
-// Resident memory in KiB, from /proc.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // A text of digits, letters, accented letters and blanks, beginning with a digit.
 QString longText()
@@ -82,10 +70,10 @@ bool measure(const char *what, int warmUp, int count, long allowedKiB, const std
     int k = 0;
     for (; k < warmUp; ++k)
         paste(target(k));
-    const long before = residentKiB();
+    const long before = memory::residentKiB();
     for (; k < warmUp + count; ++k)
         paste(target(k));
-    const long after = residentKiB();
+    const long after = memory::residentKiB();
     const long growth = after - before;
     std::printf("%s: resident memory %ld KiB after %d pastes, %ld KiB after %d more: growth %ld KiB (allowed "
                 "less than %ld)\n",
@@ -116,7 +104,7 @@ int main(int argc, char *argv[])
         Form1 window;
         window.show();
         QApplication::clipboard()->setText(longText());
-        std::printf("resident memory at start: %ld KiB; each paste is %d characters\n", residentKiB(), kTextLength);
+        std::printf("resident memory at start: %ld KiB; each paste is %d characters\n", memory::residentKiB(), kTextLength);
 
         bounded &= measure("clock box, clock stopped", warmUp, count, allowed,
                            [&window](int) { return window.Text4; });

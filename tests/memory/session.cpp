@@ -9,12 +9,12 @@
 // It prints the resident memory after 10, 100 and 1,000 deals (those it reaches) and at the end,
 // and exits 0 when every step did what the game promises. Run under LeakSanitizer it leaves
 // nothing of its own behind: the window and the application are destroyed before it returns.
+#include "tests/memory/resident.h"
 #include "shell/form1.h"
 #include "shell/random.h"
 #include "shell/services.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -23,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-// Resident memory in KiB, from /proc.
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 [[noreturn]] void fail(int deal, const char *what)
 {
@@ -156,16 +144,16 @@ int main(int argc, char *argv[])
         Form1 window;
         window.show();
         rt::rnd().seed(1000);
-        std::printf("resident memory at start: %ld KiB\n", residentKiB());
+        std::printf("resident memory at start: %ld KiB\n", memory::residentKiB());
         for (int deal = 1; deal <= deals; ++deal) {
             playOneDeal(window, deal);
             if (deal == 10 || deal == 100 || deal == 1000)
-                std::printf("resident memory after %d deals: %ld KiB\n", deal, residentKiB());
+                std::printf("resident memory after %d deals: %ld KiB\n", deal, memory::residentKiB());
             std::fflush(stdout);
         }
         if (opened != deals)
             fail(deals, "the donation link was not opened once per deal");
-        std::printf("resident memory after the session of %d deals: %ld KiB\n", deals, residentKiB());
+        std::printf("resident memory after the session of %d deals: %ld KiB\n", deals, memory::residentKiB());
     }
     rt::setUrlOpener({});
     return 0;
