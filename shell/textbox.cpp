@@ -25,6 +25,7 @@ namespace {
 // The payload of a text box being dragged; the box itself travels as the drag's source.
 const QString kTextBoxMime = QStringLiteral("application/x-novenix-textbox");
 
+
 TextBox *draggedTextBox(const QDropEvent *event)
 {
     if (!event->mimeData() || !event->mimeData()->hasFormat(kTextBoxMime))
@@ -316,28 +317,31 @@ void TextBox::contextMenuEvent(QContextMenuEvent *event)
     // The line edit's own menu, with its edits made as the keys make them.
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto entry = [this, menu](const QString &text, bool enabled, auto run) {
+        QAction *action = menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, run);
+    };
+    auto edit = [this](void (QLineEdit::*operation)()) {
+        return [this, operation] { editAsPlayer([operation](QLineEdit &scratch) { (scratch.*operation)(); }); };
+    };
     const bool editable = !isLocked();
     const bool selected = hasSelectedText();
     if (editable) {
-        menu->addAction(menuText("&Undo", QKeySequence::Undo), this, &TextBox::undoEdit)->setEnabled(canUndoEdit());
-        menu->addAction(menuText("&Redo", QKeySequence::Redo), this, &TextBox::redoEdit)->setEnabled(canRedoEdit());
+        entry(menuText("&Undo", QKeySequence::Undo), canUndoEdit(), &TextBox::undoEdit);
+        entry(menuText("&Redo", QKeySequence::Redo), canRedoEdit(), &TextBox::redoEdit);
         menu->addSeparator();
-        menu->addAction(menuText("Cu&t", QKeySequence::Cut), this, [this] {
-            editAsPlayer([](QLineEdit &scratch) { scratch.cut(); });
-        })->setEnabled(selected);
+        entry(menuText("Cu&t", QKeySequence::Cut), selected, edit(&QLineEdit::cut));
     }
-    menu->addAction(menuText("&Copy", QKeySequence::Copy), this, &QLineEdit::copy)->setEnabled(selected);
+    entry(menuText("&Copy", QKeySequence::Copy), selected, &QLineEdit::copy);
     if (editable) {
-        menu->addAction(menuText("&Paste", QKeySequence::Paste), this, [this] {
-            editAsPlayer([](QLineEdit &scratch) { scratch.paste(); });
-        })->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-        menu->addAction(menuText("Delete"), this, [this] {
-            editAsPlayer([](QLineEdit &scratch) { scratch.del(); });
-        })->setEnabled(selected);
+        entry(menuText("&Paste", QKeySequence::Paste), !QGuiApplication::clipboard()->text().isEmpty(),
+              edit(&QLineEdit::paste));
+        entry(menuText("Delete"), selected, edit(&QLineEdit::del));
         menu->addSeparator();
     }
-    menu->addAction(menuText("Select All", QKeySequence::SelectAll), this, &QLineEdit::selectAll)
-        ->setEnabled(!text().isEmpty() && selectedText() != text());
+    entry(menuText("Select All", QKeySequence::SelectAll), !text().isEmpty() && selectedText() != text(),
+          &QLineEdit::selectAll);
     menu->popup(event->globalPos());
     event->accept();
 }
