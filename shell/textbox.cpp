@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace rt {
@@ -41,19 +42,27 @@ public:
     using QLineEdit::keyPressEvent;
 };
 
-// Gives `to` the cursor and selection of `from`, the cursor at the same end of the selection.
-void copyCursor(const QLineEdit &from, QLineEdit &to)
+// Where the cursor stands, and the other end of the selection (the cursor itself when none).
+struct Caret {
+    int cursor;
+    int anchor;
+};
+
+Caret caretOf(const QLineEdit &box)
 {
-    if (!from.hasSelectedText()) {
-        to.setCursorPosition(from.cursorPosition());
-        return;
-    }
-    const int start = from.selectionStart();
-    const int length = from.selectionLength();
-    if (from.cursorPosition() == start)
-        to.setSelection(start + length, -length);
+    const int cursor = box.cursorPosition();
+    if (!box.hasSelectedText())
+        return {cursor, cursor};
+    const int start = box.selectionStart();
+    return {cursor, cursor == start ? start + box.selectionLength() : start};
+}
+
+void place(QLineEdit &box, Caret caret)
+{
+    if (caret.anchor == caret.cursor)
+        box.setCursorPosition(caret.cursor);
     else
-        to.setSelection(start, length);
+        box.setSelection(caret.anchor, caret.cursor - caret.anchor);
 }
 
 // A context menu entry as the line edit's own menu words it, with its key where the desktop shows keys.
@@ -125,15 +134,18 @@ bool TextBox::editAsPlayer(const std::function<void(QLineEdit &)> &edit)
 {
     if (isLocked())
         return false;
-    // The scratch goes, with the history the edit built in it, when this returns.
-    Scratch scratch;
-    scratch.setMaxLength(maxLength());
-    scratch.setText(text());
-    copyCursor(*this, scratch);
-    edit(scratch);
-    if (!scratch.isUndoAvailable())
+    auto scratch = std::make_unique<Scratch>();
+    scratch->setMaxLength(maxLength());
+    scratch->setText(text());
+    place(*scratch, caretOf(*this));
+    edit(*scratch);
+    if (!scratch->isUndoAvailable())
         return false;
-    const QString edited = scratch.text();
+    const QString edited = scratch->text();
+    const Caret caret = caretOf(*scratch);
+    // The scratch goes, with the history the edit built in it and its layout of the text, before
+    // the box lays the text out in its turn.
+    scratch.reset();
     if (edited != text()) {
         m_otherText = text();
         m_lastEdit = LastEdit::Undoable;
@@ -141,7 +153,7 @@ bool TextBox::editAsPlayer(const std::function<void(QLineEdit &)> &edit)
     // A handler that writes the text in turn runs setText, which ends the history again.
     QLineEdit::setText(edited);
     if (text() == edited)
-        copyCursor(scratch, *this);
+        place(*this, caret);
     return true;
 }
 
