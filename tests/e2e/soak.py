@@ -9,8 +9,8 @@ bursts of new-game presses and level presses. After every burst the game must st
 every cell must show nothing or one digit, every cell in the given colour a digit, the level
 box one digit, and a running clock "hh:mm:ss" after its next tick. At the end the game's
 resident memory must be less than $NOVENIX_SOAK_GROWTH_KIB (default 5 MiB) above what it was
-after the set-up, whose last step is a paste of each kind of random bytes at the largest size:
-no input may grow it without bound.
+after the set-up, whose last step is a paste of each kind of random bytes at the largest size
+into a cell and into the clock box: no input may grow it without bound.
 """
 
 import os
@@ -19,7 +19,7 @@ import sys
 import time
 
 from novenix_x11 import (CHECK, CLOCK, HEIGHT, INFO, LEVEL, MINUS, NEW_GAME, PLUS, WIDTH, Failure, Glyphs, cell,
-                         centre, keypad, main, poll)
+                         keypad, main, poll)
 
 KEYS = ["BackSpace", "Delete", "Tab", "shift+Tab", "Return", "space", "Escape", "Left", "Right", "Home", "End",
         "Up", "Down", "Insert", "ctrl+a", "ctrl+c", "ctrl+x", "ctrl+v", "ctrl+z", "ctrl+y", "shift+Insert",
@@ -124,13 +124,13 @@ class Soak:
     def warm_up(self):
         """Pastes of every kind of random bytes, at the largest size, into a cell and the clock box.
 
-        What the toolkit takes on once to read and draw such text (fonts for its characters, the
-        clipboard's buffers, the heap's high-water mark) is then part of the set-up, and the growth
-        measured over the run is what the input keeps. The soak's own input is left as the seed
-        makes it."""
+        What the toolkit takes on once to read, lay out and draw such text (fonts for its
+        characters, the clipboard's buffers, the heap's high-water mark) is then part of the
+        set-up, and the growth measured over the run is what the input keeps. The soak's own
+        input is left as the seed makes it."""
         s, rnd = self.s, random.Random(self.seed)
         for kind in range(4):
-            for target, place in (("UTF8_STRING", centre(cell(40))), ("STRING", centre(CLOCK))):
+            for target, place in (("UTF8_STRING", cell(40)), ("STRING", CLOCK)):
                 s.put_clipboard(random_bytes(rnd, 100000, kind), target)
                 s.click(place)
                 s.key("ctrl+a", "ctrl+v")
