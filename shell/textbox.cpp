@@ -151,7 +151,10 @@ bool TextBox::editAsPlayer(const std::function<void(QLineEdit &)> &edit)
         m_lastEdit = LastEdit::Undoable;
     }
     // A handler that writes the text in turn runs setText, which ends the history again.
-    QLineEdit::setText(edited);
+    if (edited == text())
+        emit change(); // as the line edit's own edit does: a selection typed over with its own text
+    else
+        QLineEdit::setText(edited);
     if (text() == edited)
         place(*this, caret);
     return true;

@@ -659,6 +659,14 @@ void CellTextTest::cellsAndLockedBoxesHaveNoUndo()
     QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(box.text(), QStringLiteral("56"));
     QVERIFY(!box.canUndoEdit());
+
+    // An edit that leaves the text as it stood is a change all the same, as the line edit's own.
+    box.setLocked(false);
+    box.setSelection(0, 1);
+    QSignalSpy changes(&box, &rt::TextBox::change);
+    QTest::keyClick(&box, Qt::Key_5);
+    QCOMPARE(box.text(), QStringLiteral("56"));
+    QCOMPARE(changes.size(), 1);
 }
 
 QTEST_MAIN(CellTextTest)
