@@ -10,7 +10,10 @@ every cell must show nothing or one digit, every cell in the given colour a digi
 box one digit, and a running clock "hh:mm:ss" after its next tick. At the end the game's
 resident memory must be less than $NOVENIX_SOAK_GROWTH_KIB (default 5 MiB) above what it was
 after the set-up, whose last step is a paste of each kind of random bytes at the largest size
-into a cell and into the clock box: no input may grow it without bound.
+into the clock box: no input may grow it without bound. The game runs with a fixed threshold
+for the C library's allocator to map large blocks of its own (MALLOC_MMAP_THRESHOLD_), so that
+the memory a long paste needs for a moment is given back when it is freed, and what is measured
+is what the game keeps, not the heap's high-water mark.
 """
 
 import os
@@ -122,17 +125,18 @@ class Soak:
         self.warm_up()
 
     def warm_up(self):
-        """Pastes of every kind of random bytes, at the largest size, into a cell and the clock box.
+        """Pastes of every kind of random bytes, at the largest size, into the clock box.
 
         What the toolkit takes on once to read, lay out and draw such text (fonts for its
-        characters, the clipboard's buffers, the heap's high-water mark) is then part of the
-        set-up, and the growth measured over the run is what the input keeps. The soak's own
-        input is left as the seed makes it."""
+        characters, the clipboard's buffers) is then part of the set-up, and the growth measured
+        over the run is what the input keeps. The cells get none of it, so that whatever a paste
+        might leave behind in a box shows in the run. The soak's own input is left as the seed
+        makes it."""
         s, rnd = self.s, random.Random(self.seed)
         for kind in range(4):
-            for target, place in (("UTF8_STRING", cell(40)), ("STRING", CLOCK)):
+            for target in ("UTF8_STRING", "STRING"):
                 s.put_clipboard(random_bytes(rnd, 100000, kind), target)
-                s.click(place)
+                s.click(CLOCK)
                 s.key("ctrl+a", "ctrl+v")
         self.settle()
 
@@ -321,4 +325,5 @@ def soak(s):
 
 
 if __name__ == "__main__":
+    os.environ.setdefault("MALLOC_MMAP_THRESHOLD_", "131072")
     main(soak)
