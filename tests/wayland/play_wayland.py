@@ -18,8 +18,6 @@ import select
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
@@ -155,11 +153,7 @@ class WaylandSession(novenix_x11.Session):
         return line
 
     def _sway_log(self):
-        try:
-            with open(os.path.join(self.tmp, "sway.log"), errors="replace") as f:
-                return f.read()[-3000:]
-        except OSError:
-            return ""
+        return novenix_x11.tail(os.path.join(self.tmp, "sway.log"), 3000)
 
     def _swaymsg(self, *args, check=True):
         try:
@@ -344,30 +338,5 @@ def play_on_wayland(s):
         raise Failure(f"the message box is titled {shown}, not {BOX_TITLE!r}")
 
 
-def main():
-    if len(sys.argv) != 3:
-        print("usage: %s PATH-TO-NOVENIX PATH-TO-NOVENIX_VIRTUAL_INPUT" % sys.argv[0], file=sys.stderr)
-        sys.exit(2)
-    started = time.monotonic()
-    session = None
-    try:
-        session = WaylandSession(sys.argv[1], sys.argv[2], log=lambda m: print(m, flush=True))
-        play_on_wayland(session)
-    except Failure as failure:
-        print("FAIL:", failure, flush=True)
-        if session is not None:
-            out = session.game_output()
-            if out:
-                print("game output:\n" + out)
-            session.stop()
-        sys.exit(1)
-    except BaseException:
-        if session is not None:
-            session.stop()
-        raise
-    session.stop()
-    print("PASS in %.1f s" % (time.monotonic() - started), flush=True)
-
-
 if __name__ == "__main__":
-    main()
+    novenix_x11.main(play_on_wayland, WaylandSession, ("PATH-TO-NOVENIX", "PATH-TO-NOVENIX_VIRTUAL_INPUT"))
