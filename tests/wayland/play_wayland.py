@@ -176,26 +176,24 @@ class WaylandSession(novenix_x11.Session):
         if node["type"] != "floating_con":
             raise Failure("the compositor tiles the window: it has no fixed size")
         self._measure(node)
-        # Asked for another size, the window keeps its own; then the frame is put back round it.
-        rect, deco = node["rect"], node["deco_rect"]
-        self._swaymsg(f"[pid={self.game.pid}]", "resize", "set", "800", "700")
-        poll("the compositor to resize the frame", lambda: self._find_window()["rect"] != rect, 10, 0.05)
-        self._measure(self._find_window())
-        self._swaymsg(f"[pid={self.game.pid}]", "resize", "set", str(rect["width"]),
-                      str(rect["height"] + deco["height"]))
-        self._swaymsg(f"[pid={self.game.pid}]", "move", "position", str(rect["x"]), str(deco["y"]))
-        def fits():
+        # The window has the keyboard focus, is drawn as the active window and stands still, where
+        # the compositor last put it, before play begins.
+        previous = [None]
+
+        def settled():
             n = self._find_window()
             inner = n["window_rect"]
-            return n if (inner["width"], inner["height"]) == (WIDTH, HEIGHT) else None
+            if (inner["width"], inner["height"]) != (WIDTH, HEIGHT) or not n["focused"]:
+                return None
+            self.origin = (n["rect"]["x"] + n["window_rect"]["x"], n["rect"]["y"] + n["window_rect"]["y"])
+            shot = self.shot()
+            now = (self.origin, shot.data)
+            same, previous[0] = now == previous[0], now
+            return n if same and shot.pixel(novenix_x11.BOARD[0], novenix_x11.BOARD[1] + 100) != 0 else None
 
-        node = poll("the frame to fit the window again", fits, 10, 0.05)
-        self.origin = (node["rect"]["x"] + node["window_rect"]["x"], node["rect"]["y"] + node["window_rect"]["y"])
+        self.window = poll("the window to stand still", settled, 30, 0.1)
         self.log("window %dx%d at %d,%d" % (WIDTH, HEIGHT, *self.origin))
-        poll("the first paint", lambda: self.shot().pixel(novenix_x11.BOARD[0], novenix_x11.BOARD[1] + 100) != 0,
-             30)
-        self.window = node
-        return node
+        return self.window
 
     def _measure(self, node):
         size = node["geometry"]
