@@ -80,6 +80,12 @@ PictureButton::PictureButton(QWidget *parent, quint32 faceColour, const QString 
 {
     installAccessibleControls();
     setFocusPolicy(Qt::StrongFocus);
+    // Whatever the style draws on the face in a text colour, its focus frame for one, is in
+    // the face's ink.
+    QPalette colours = palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        colours.setColor(role, inkOn(m_faceColour));
+    setPalette(colours);
 }
 
 QSize PictureButton::sizeHint() const

@@ -14,13 +14,6 @@ constexpr quint32 kLightBlue = 0xFF8080;
 constexpr quint32 kLightGrey = 0xE0E0E0;
 constexpr quint32 kWhite = 0xFFFFFF;
 
-void setBackground(QWidget *widget, quint32 code, QPalette::ColorRole role = QPalette::Base)
-{
-    QPalette colours = widget->palette();
-    colours.setColor(role, rt::toQColor(code));
-    widget->setPalette(colours);
-}
-
 rt::CommandButton *captionButton(QWidget *parent, const QString &caption, const QFont &font)
 {
     auto *button = new rt::CommandButton(parent, caption);
@@ -64,7 +57,8 @@ void Form1::createControls()
                                  {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
     setFixedSize(615, 560);
     setAutoFillBackground(true);
-    setBackground(this, rt::colour::ButtonFace, QPalette::Window);
+    // The label "Szint :" stands on the window's face, in the face's own text colour.
+    rt::setColours(*this, rt::colour::ButtonFace, QPalette::Window, QPalette::WindowText);
 
     using rt::designFont, rt::Face, rt::Weight;
 
@@ -125,7 +119,10 @@ void Form1::createControls()
     Label1 = new QLabel(QString(kCredits).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), Picture2);
     Label1->setFont(designFont(Face::MsSansSerif, 9.75, Weight::Bold));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setBackground(Label1, 0x000000, QPalette::WindowText);
+    // Black letters, as long as the panel's face is light enough for them.
+    QPalette credits = Label1->palette();
+    credits.setColor(QPalette::WindowText, rt::legibleInkOn(rt::colour::ButtonFace, rt::toQColor(rt::colour::Black)));
+    Label1->setPalette(credits);
     rt::place(Label1, 1800, 1320, 2955, 1095);
     Command12 = new rt::PictureButton(Picture2, kWhite, QStringLiteral(":/resources/donate.svg"), QSize(92, 26));
     rt::place(Command12, 2520, 2880, 1455, 615);

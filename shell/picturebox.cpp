@@ -16,9 +16,8 @@ PictureBox::PictureBox(QWidget *parent, quint32 background)
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, toQColor(background));
-    setPalette(colours);
+    // Labels inside take the ink of the background.
+    setColours(*this, background, QPalette::Window, QPalette::WindowText);
 }
 
 } // namespace rt

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <QWindow>
 
 #if defined(NOVENIX_HAVE_XCB) && QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -49,11 +50,19 @@ int readDigits(const QString &s, qsizetype &pos, int base, double &value)
     return count;
 }
 
-// The toolkit never leaves a window's title empty on X11: it shows the application's name
-// instead. A window whose title is to be empty has its title properties cleared here, once
-// the window exists and before it is shown. Other window systems show an empty title as it is.
+// The toolkit never leaves a window's title empty: it sends the application's name instead.
+// On X11 the title properties are cleared here, once the window exists and before it is shown.
+// On Wayland the toolkit has no means to send an empty title, so the window system is sent the
+// nearest it will send as it stands, a single blank; the window's own title, which assistive
+// technology reads, stays empty. Other window systems show an empty title as it is.
 void clearWindowSystemTitle([[maybe_unused]] QWidget &window)
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        window.winId();
+        if (QWindow *handle = window.windowHandle())
+            handle->setTitle(QStringLiteral(" "));
+        return;
+    }
 #if defined(NOVENIX_HAVE_XCB) && QT_CONFIG(xcb)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())

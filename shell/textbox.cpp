@@ -205,9 +205,8 @@ QRect TextBox::characterRect(int position) const
 
 void TextBox::applyBackColor()
 {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, toQColor(m_backColor));
-    setPalette(colours);
+    // The text takes the ink of its background, so that it stands out on any desktop palette.
+    setColours(*this, m_backColor, QPalette::Base, QPalette::Text);
 }
 
 void TextBox::paintEvent(QPaintEvent *event)
@@ -221,9 +220,10 @@ void TextBox::paintEvent(QPaintEvent *event)
         painter.fillRect(rect(), palette().color(QPalette::Base));
     }
     QLineEdit::paintEvent(event);
-    // One pixel just inside the edge, as wide on every side at any screen scale.
+    // One pixel just inside the edge, in the ink of the text, as wide on every side at any
+    // screen scale.
     QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    painter.setPen(QPen(palette().color(QPalette::Text), 1));
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 

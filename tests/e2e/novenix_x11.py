@@ -59,6 +59,15 @@ class Failure(Exception):
     pass
 
 
+def tail(path, size):
+    """The last `size` characters of a log file; nothing when it cannot be read."""
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()[-size:]
+    except OSError:
+        return ""
+
+
 def poll(what, condition, timeout, interval=0.02):
     """Calls condition until it returns a true value and returns that; fails after timeout."""
     deadline = time.monotonic() + timeout
@@ -256,11 +265,7 @@ class Session:
             raise Failure(f"the game ended with status {code}; its output:\n{self.game_output()}")
 
     def game_output(self):
-        try:
-            with open(os.path.join(self.tmp, "game.out"), errors="replace") as f:
-                return f.read()[-4000:]
-        except OSError:
-            return ""
+        return tail(os.path.join(self.tmp, "game.out"), 4000)
 
     def close_window(self):
         """Asks the game's window to close, as the window system's close box does."""
@@ -396,24 +401,28 @@ class Session:
         return poll(what, changed, timeout, 0.05)
 
 
-def main(run):
-    """Runs a test body with a session; prints the failure and exits 1 on failure."""
-    if len(sys.argv) < 2:
-        print("usage: %s PATH-TO-NOVENIX" % sys.argv[0], file=sys.stderr)
+def main(run, session_class=None, arguments=("PATH-TO-NOVENIX",)):
+    """Runs a test body with a session made from the command line's arguments (an X11 Session
+    unless another class is given); prints the failure and exits 1 on failure."""
+    if len(sys.argv) < 1 + len(arguments):
+        print("usage: %s %s" % (sys.argv[0], " ".join(arguments)), file=sys.stderr)
         sys.exit(2)
     started = time.monotonic()
-    session = Session(sys.argv[1], log=lambda m: print(m, flush=True))
+    session = None
     try:
+        session = (session_class or Session)(*sys.argv[1:1 + len(arguments)], log=lambda m: print(m, flush=True))
         run(session)
     except Failure as failure:
         print("FAIL:", failure, flush=True)
-        out = session.game_output()
-        if out:
-            print("game output:\n" + out)
-        session.stop()
+        if session is not None:
+            out = session.game_output()
+            if out:
+                print("game output:\n" + out)
+            session.stop()
         sys.exit(1)
     except BaseException:
-        session.stop()
+        if session is not None:
+            session.stop()
         raise
     session.stop()
     print("PASS in %.1f s" % (time.monotonic() - started), flush=True)

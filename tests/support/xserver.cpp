@@ -8,6 +8,11 @@ namespace testing {
 
 XRun runOnPrivateXServer()
 {
+    return runOnPrivateXServer({}, {});
+}
+
+XRun runOnPrivateXServer(const QStringList &arguments, const EnvironmentAdjustment &adjust)
+{
     XRun run;
     QProcess server;
     server.setProgram(QStringLiteral("Xvfb"));
@@ -45,9 +50,11 @@ XRun runOnPrivateXServer()
     // The private server comes with no session bus; trying to reach one only leaves the bus
     // library's buffers behind.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    if (adjust)
+        adjust(environment);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForStarted(10000)) {
         run.output = QStringLiteral("the copy on the X server does not start");
         return run;

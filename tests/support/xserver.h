@@ -2,7 +2,10 @@
 // that need a real window system.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
+
+#include <functional>
 
 namespace testing {
 
@@ -16,5 +19,10 @@ struct XRun {
 // waits for it, at most three minutes; the server is stopped afterwards. The copy decides what
 // to run by the platform it finds itself on.
 [[nodiscard]] XRun runOnPrivateXServer();
+
+// The same, with these command-line arguments for the copy, and its environment adjusted last
+// by `adjust` (a desktop to find itself on, say).
+using EnvironmentAdjustment = std::function<void(QProcessEnvironment &)>;
+[[nodiscard]] XRun runOnPrivateXServer(const QStringList &arguments, const EnvironmentAdjustment &adjust);
 
 } // namespace testing
