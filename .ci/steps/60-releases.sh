@@ -150,14 +150,14 @@ if [ "${1:-}" = --release ]; then
     [ "$display_tests" = yes ] || ctest_args+=(--label-exclude "$display_labels")
     as_user "cd novenix && NOVENIX_WERROR=ON CMAKE_BUILD_PARALLEL_LEVEL=$jobs scripts/dev test ${ctest_args[*]@Q}" \
         >"$work/dev-test.log" 2>&1 || { tail -n 150 "$work/dev-test.log" >&2; echo "$release: scripts/dev test failed" >&2; exit 1; }
-    grep -E '^Not installing|tests passed|tests failed|\*\*\*Skipped|^Label Time|^ *(x11|wayland) *=' "$work/dev-test.log" | sed "s/^/   /"
+    grep -E '^Not installing|tests passed|tests failed|^The following tests|\((Skipped|Disabled)\)$|^ *(x11|wayland) *=' "$work/dev-test.log" | sed "s/^/   /"
     phase "scripts/dev test"
 
     # The source package as the README builds it: build dependencies, the .dsc, the binaries.
     as_user "cd package/novenix && sudo apt-get build-dep -y -qq ./ && (cd .. && dpkg-source --build novenix) &&
         DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b" >"$work/package.log" 2>&1 ||
         { tail -n 150 "$work/package.log" >&2; echo "$release: dpkg-buildpackage failed" >&2; exit 1; }
-    grep -E '^[0-9]+% tests passed|\*\*\*Skipped|^The following tests' "$work/package.log" | sed "s/^/   /"
+    grep -E '^[0-9]+% tests passed|^The following tests|\((Skipped|Disabled)\)$' "$work/package.log" | sed "s/^/   /"
     phase "dpkg-buildpackage"
 
     lint=0
