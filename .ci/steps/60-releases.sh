@@ -98,26 +98,28 @@ if [ "${1:-}" = --release ]; then
         mount -t "$1" ${4:+-o "$4"} "$2" "$3"
         mounted+=("$3")
     }
-    bind_in() {
-        mkdir -p "$2"
-        mount --bind "$1" "$2"
-        mounted+=("$2")
-    }
     phase() {
         echo "-- $release: $1 ($((SECONDS - phase_start)) s for the last)"
         phase_start=$SECONDS
     }
     phase_start=$SECONDS
 
-    mkdir -p "$cache/debs-$release/partial"
+    debs=$cache/debs-$release
+    mkdir -p "$debs" "$cache/debootstrap-$release"
     echo "-- $release: debootstrap --variant=minbase from $mirror"
-    debootstrap --variant=minbase --cache-dir="$cache/debs-$release" "$release" "$root" "$mirror" \
+    flock "$cache/debootstrap-$release.lock" \
+        debootstrap --variant=minbase --cache-dir="$cache/debootstrap-$release" "$release" "$root" "$mirror" \
         >"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log" >&2; exit 1; }
+    # The packages downloaded by earlier runs, linked in where the cache is on the same file
+    # system; apt fetches whatever they lack. Each run has its own copy, so runs never share apt's lock.
+    archives=$root/var/cache/apt/archives
+    if compgen -G "$debs/*.deb" >/dev/null; then
+        cp -al "$debs"/*.deb "$archives/" 2>/dev/null || cp -a "$debs"/*.deb "$archives/"
+    fi
     mount_in proc proc "$root/proc"
     mount_in sysfs sysfs "$root/sys" ro
     mount_in devpts devpts "$root/dev/pts" newinstance,ptmxmode=0666,mode=0620,gid=5
     mount_in tmpfs tmpfs "$root/dev/shm" mode=1777
-    bind_in "$cache/debs-$release" "$root/var/cache/apt/archives"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     # Unstable's Release file is signed for a week at a time; an archive that is not refreshed
     # daily serves one whose Valid-Until has passed.
@@ -130,13 +132,16 @@ if [ "${1:-}" = --release ]; then
     # The user's session: a login's environment, nothing of this machine's.
     as_user() { chroot "$root" runuser -u "$user" -- env -i HOME="/home/$user" USER="$user" LOGNAME="$user" \
         SHELL=/bin/bash PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive \
         bash -euo pipefail -c "cd ~ && $1"; }
 
     as_root apt-get update -qq >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
     as_root apt-get install -y -qq --no-install-recommends sudo >>"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log" >&2; exit 1; }
     as_root useradd --create-home --shell /bin/bash "$user"
-    echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
+    # The user may install packages, as the README expects; with no terminal, apt asks nothing.
+    printf '%s\n' "$user ALL=(ALL) NOPASSWD: ALL" 'Defaults env_keep += "DEBIAN_FRONTEND"' >"$root/etc/sudoers.d/$user"
+    echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
     chmod 440 "$root/etc/sudoers.d/$user"
     for copy in novenix package/novenix; do
         mkdir -p "$root/home/$user/$(dirname "$copy")"
@@ -196,7 +201,12 @@ if [ "${1:-}" = --release ]; then
     cmake=$(as_root cmake --version | sed -n '1s/cmake version //p')
     echo "== $release: Qt $qt, GCC $gcc, CMake $cmake, lintian $(as_root dpkg-query -W -f='${Version}' lintian)"
     mkdir -p "$logs"
-    as_root apt-get autoclean -qq # what the archive no longer has leaves the download cache
+    # The cache keeps what this run's apt still holds after dropping what the archive no longer has.
+    as_root apt-get autoclean -qq
+    for deb in "$debs"/*.deb; do
+        [ -e "$deb" ] && [ ! -e "$archives/$(basename "$deb")" ] && rm -f "$deb"
+    done
+    cp -aln "$archives"/*.deb "$debs/" 2>/dev/null || cp -an "$archives"/*.deb "$debs/"
     exit 0
 fi
 
