@@ -113,9 +113,14 @@ if [ "${1:-}" = --release ]; then
     # The packages downloaded by earlier runs, linked in where the cache is on the same file
     # system; apt fetches whatever they lack. Each run has its own copy, so runs never share apt's lock.
     archives=$root/var/cache/apt/archives
-    if compgen -G "$debs/*.deb" >/dev/null; then
-        cp -al "$debs"/*.deb "$archives/" 2>/dev/null || cp -a "$debs"/*.deb "$archives/"
-    fi
+    link_debs() { # FROM TO: the packages of FROM that TO lacks
+        local deb
+        for deb in "$1"/*.deb; do
+            [ -e "$deb" ] && [ ! -e "$2/${deb##*/}" ] || continue
+            ln "$deb" "$2/" 2>/dev/null || cp -p "$deb" "$2/"
+        done
+    }
+    link_debs "$debs" "$archives"
     mount_in proc proc "$root/proc"
     mount_in sysfs sysfs "$root/sys" ro
     mount_in devpts devpts "$root/dev/pts" newinstance,ptmxmode=0666,mode=0620,gid=5
@@ -204,9 +209,9 @@ if [ "${1:-}" = --release ]; then
     # The cache keeps what this run's apt still holds after dropping what the archive no longer has.
     as_root apt-get autoclean -qq
     for deb in "$debs"/*.deb; do
-        [ -e "$deb" ] && [ ! -e "$archives/$(basename "$deb")" ] && rm -f "$deb"
+        [ -e "$deb" ] && [ ! -e "$archives/${deb##*/}" ] && rm -f "$deb"
     done
-    cp -aln "$archives"/*.deb "$debs/" 2>/dev/null || cp -an "$archives"/*.deb "$debs/"
+    link_debs "$archives" "$debs"
     exit 0
 fi
 
