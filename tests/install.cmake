@@ -3,7 +3,7 @@
 # entry and the AppStream metainfo must say their texts in English with the Hungarian ones
 # tagged, agree on the command, and pass the validators.
 #
-# Included by tests/CMakeLists.txt, this file adds the test; run with -P, it is the test.
+# Included by tests/CMakeLists.txt, this file adds the two tests; run with -P, it is the test.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     add_test(NAME install_files
@@ -11,6 +11,13 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
                 -DBINDIR=${CMAKE_INSTALL_BINDIR}
                 -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_files -P ${CMAKE_CURRENT_LIST_FILE})
     set_tests_properties(install_files PROPERTIES TIMEOUT 120)
+    # appstream-glib's validator, where the release still has it (Debian unstable no longer
+    # does): without it the test says so and counts as skipped, not as passed.
+    add_test(NAME metainfo_appstream_glib
+        COMMAND ${CMAKE_COMMAND} -DCHECK=appstream-glib -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/metainfo_appstream_glib -P ${CMAKE_CURRENT_LIST_FILE})
+    set_tests_properties(metainfo_appstream_glib PROPERTIES TIMEOUT 60
+        SKIP_REGULAR_EXPRESSION "appstream-util is not installed")
     return()
 endif()
 
@@ -68,7 +75,50 @@ function(png_size file out)
     set(${out} "${width}x${height}" PARENT_SCOPE)
 endfunction()
 
-foreach(prefix /usr /opt/novenix)
+# The metainfo as installed (it is copied unchanged) through appstream-glib's validator. That
+# predates <developer>, <supports> and <branding>: it takes the whole file in its ordinary
+# check, and the file without those three in its strict one.
+if(CHECK STREQUAL "appstream-glib")
+    find_program(appstream_util appstream-util)
+    if(NOT appstream_util)
+        message(STATUS "appstream-util is not installed: appstream-glib's checks of the metainfo are skipped")
+        return()
+    endif()
+    set(metainfo ${SOURCE_DIR}/packaging/${id}.metainfo.xml)
+    run_tool(${appstream_util} validate --nonet ${metainfo})
+    if(tool_failed)
+        math(EXPR failures "${failures} + 1")
+    endif()
+    file(READ ${metainfo} component)
+    foreach(element developer supports branding)
+        string(FIND "${component}" "<${element}>" begin)
+        if(begin EQUAL -1)
+            string(FIND "${component}" "<${element} " begin)
+        endif()
+        string(FIND "${component}" "</${element}>" end)
+        if(begin EQUAL -1 OR end EQUAL -1)
+            continue()
+        endif()
+        string(LENGTH "</${element}>" end_length)
+        math(EXPR end "${end} + ${end_length}")
+        string(SUBSTRING "${component}" 0 ${begin} before)
+        string(SUBSTRING "${component}" ${end} -1 after)
+        set(component "${before}${after}")
+    endforeach()
+    set(older ${WORK_DIR}/${id}.metainfo.xml)
+    file(WRITE ${older} "${component}")
+    run_tool(${appstream_util} validate-strict --nonet ${older})
+    if(tool_failed)
+        math(EXPR failures "${failures} + 1")
+    endif()
+    set(checked "the metainfo by appstream-glib")
+    set(prefixes)
+else()
+    set(checked "the installed files")
+    set(prefixes /usr /opt/novenix)
+endif()
+
+foreach(prefix IN LISTS prefixes)
     set(destdir ${WORK_DIR}/destdir)
     set(root ${destdir}${prefix})
     file(REMOVE_RECURSE ${destdir})
@@ -173,33 +223,6 @@ foreach(prefix /usr /opt/novenix)
         if(tool_failed)
             math(EXPR failures "${failures} + 1")
         endif()
-        # appstream-glib predates <developer>, <supports> and <branding>: it takes the whole file
-        # in its ordinary check, and the file without those three in its strict one.
-        run_tool(appstream-util validate --nonet ${metainfo})
-        if(tool_failed)
-            math(EXPR failures "${failures} + 1")
-        endif()
-        foreach(element developer supports branding)
-            string(FIND "${component}" "<${element}>" begin)
-            if(begin EQUAL -1)
-                string(FIND "${component}" "<${element} " begin)
-            endif()
-            string(FIND "${component}" "</${element}>" end)
-            if(begin EQUAL -1 OR end EQUAL -1)
-                continue()
-            endif()
-            string(LENGTH "</${element}>" end_length)
-            math(EXPR end "${end} + ${end_length}")
-            string(SUBSTRING "${component}" 0 ${begin} before)
-            string(SUBSTRING "${component}" ${end} -1 after)
-            set(component "${before}${after}")
-        endforeach()
-        set(older ${WORK_DIR}/${id}.metainfo.xml)
-        file(WRITE ${older} "${component}")
-        run_tool(appstream-util validate-strict --nonet ${older})
-        if(tool_failed)
-            math(EXPR failures "${failures} + 1")
-        endif()
         # The installed tree as a whole: metainfo, menu entry and icon found together.
         run_tool(appstreamcli validate-tree --no-net ${root})
         if(tool_failed)
@@ -210,6 +233,6 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 if(failures GREATER 0)
-    message(FATAL_ERROR "${failures} check(s) of the installed files failed")
+    message(FATAL_ERROR "${failures} check(s) of ${checked} failed")
 endif()
-message(STATUS "installed files: all checks passed")
+message(STATUS "${checked}: all checks passed")

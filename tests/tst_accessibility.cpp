@@ -4,6 +4,7 @@
 #include "shell/form1.h"
 #include "shell/random.h"
 #include "shell/services.h"
+#include "support/qtry.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -211,7 +212,7 @@ void AccessibilityTest::typingAndKeypadAreAnnounced()
 {
     rt::TextBox *cell = m_form->cell(m_open);
     QTest::mouseClick(cell, Qt::LeftButton);
-    QTRY_VERIFY(cell->hasFocus());
+    NOVENIX_QTRY(QTRY_VERIFY(cell->hasFocus()));
     g_announcements.clear();
 
     QTest::keyClick(cell, '7');
@@ -414,14 +415,14 @@ void AccessibilityTest::unseenControlsTakeNoAction()
     QAccessibleActionInterface *down = accessible(m_form->Command10)->actionInterface();
     down->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(m_form->Text3->text(), level);
-    QTRY_COMPARE(m_form->Text3->text(), rt::str(std::max(1.0, rt::val(level) - 1)));
+    NOVENIX_QTRY(QTRY_COMPARE(m_form->Text3->text(), rt::str(std::max(1.0, rt::val(level) - 1))));
 
     // Shown, it is pressed as by a click.
     QTest::mouseClick(m_form->Command11, Qt::LeftButton);
     QAccessibleActionInterface *donate = accessible(m_form->Command12)->actionInterface();
     QVERIFY(donate->actionNames().contains(QAccessibleActionInterface::pressAction()));
     donate->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(opened, 1);
+    NOVENIX_QTRY(QTRY_COMPARE(opened, 1));
     QTest::mouseClick(m_form->Command11, Qt::LeftButton);
 
     // A hidden open cell: no focus, no edit.

@@ -4,6 +4,7 @@
 #include "shell/form1.h"
 #include "shell/random.h"
 #include "support/boardtext.h"
+#include "support/qtry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -115,7 +116,7 @@ void CellTextTest::act(rt::TextBox *cell, const QString &initial, Caret caret, A
 {
     cell->setText(initial);
     cell->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), cell);
+    NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), cell));
     switch (caret) {
     case Caret::End: cell->setCursorPosition(int(cell->text().size())); break;
     case Caret::Start: cell->setCursorPosition(0); break;
@@ -339,7 +340,7 @@ void CellTextTest::anyEditingLeavesOneDigitOrNothing()
     rt::TextBox *cell = m_form->cell(m_open);
     cell->setText(QStringLiteral("5"));
     cell->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), cell);
+    NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), cell));
     const std::vector<CellState> before = boardState(*m_form);
 
     QRandomGenerator random(2026);

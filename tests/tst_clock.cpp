@@ -1,6 +1,7 @@
 // The game clock: ticks, roll-overs, its limit, and its restart by a new game.
 #include "shell/form1.h"
 #include "shell/random.h"
+#include "support/qtry.h"
 
 #include <QApplication>
 #include <QTest>
@@ -154,7 +155,7 @@ void ClockTest::newGameRestartsStoppedClock()
     QCOMPARE(countersAtPump, 0);
     QCOMPARE(shownAtPump, QStringLiteral("03:04:05"));
     QVERIFY(form.Timer2->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 5000);
+    NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 5000));
     QCOMPARE(written.first(), QStringLiteral("00:00:01"));
 }
 

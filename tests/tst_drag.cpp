@@ -5,6 +5,7 @@
 // mouse run in a second copy of this program, on the X platform of an Xvfb server that the
 // offscreen run starts for it.
 #include "support/boardtext.h"
+#include "support/qtry.h"
 #include "support/xserver.h"
 
 #include <QApplication>
@@ -419,7 +420,7 @@ private slots:
         QCOMPARE(int(form().selcell), 60);
 
         source->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), source);
+        NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), source));
         QTest::keyPress(window(), Qt::Key_Control, Qt::ControlModifier);
         QCOMPARE(source->dragMode(), DragMode::Automatic);
 
@@ -454,7 +455,7 @@ private slots:
             QCOMPARE(source->dragMode(), DragMode::Automatic);
         QTest::keyRelease(window(), Qt::Key_Control);
         QCOMPARE(source->dragMode(), DragMode::Manual);
-        QTRY_VERIFY(source->findChildren<QDrag *>().isEmpty());
+        NOVENIX_QTRY(QTRY_VERIFY(source->findChildren<QDrag *>().isEmpty()));
         // Disarmed, a press and release is a click again.
         QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), source));
         QCOMPARE(int(form().selcell), 30);
@@ -469,7 +470,7 @@ private slots:
         setCell(source, Open3);
         setCell(target, Open7);
         source->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), source);
+        NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), source));
         QTest::keyPress(window(), Qt::Key_Control, Qt::ControlModifier);
         QSignalSpy keyUps(source, &rt::TextBox::keyUp);
 

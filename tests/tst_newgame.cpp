@@ -2,6 +2,7 @@
 // pressed while another one is still running.
 #include "shell/form1.h"
 #include "shell/random.h"
+#include "support/qtry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -746,7 +747,7 @@ void NewGameTest::burstOfPressesLeavesValidDeal()
     rt::rnd().seed(94);
     burst.start();
     press();
-    QTRY_VERIFY_WITH_TIMEOUT(presses == kPresses && depth == 0, 120000);
+    NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(presses == kPresses && depth == 0, 120000));
     burst.stop();
 
     QCOMPARE(deepest, kNestedDeals + 1); // eight deals and one ignored press

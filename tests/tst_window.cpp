@@ -3,6 +3,7 @@
 #include "shell/form1.h"
 #include "shell/random.h"
 #include "support/boardtext.h"
+#include "support/qtry.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -262,7 +263,7 @@ void WindowTest::focusStartsOnNewGameButton()
     QCOMPARE(QApplication::focusWidget(), m_form->Command1);
     // So the keyboard alone deals the first puzzle.
     QTest::keyClick(m_form->Command1, Qt::Key_Space);
-    QTRY_VERIFY(m_form->cell(0)->isVisible());
+    NOVENIX_QTRY(QTRY_VERIFY(m_form->cell(0)->isVisible()));
     for (int i = 0; i < 81; ++i)
         QVERIFY(m_form->cell(i)->isVisible());
     QVERIFY(m_form->Timer2->isEnabled());

@@ -42,7 +42,6 @@ TEXT_BOXES = ["Óra", "Szint"]
 PANELS = ["Tábla", "Információ"]
 # Captions of the grid buttons the new game runs; no one outside the game may reach them.
 NEVER_SHOWN = ["balra", "le", "kle", "kbalra", "takar"]
-TEXT_ROLES = ("text", "entry")
 
 KINDS = {"adott", "nyitott", "megjelölt", "ütközés"}
 
@@ -68,6 +67,7 @@ class Game:
     def __init__(self, session, pyatspi):
         self.session = session
         self.at = pyatspi
+        self.text_roles = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
         self.events = []
         self.selcell = 0  # the cell clicked last
         self.hung = False  # an AT-SPI call went unanswered
@@ -168,7 +168,12 @@ class Game:
         return {self.at.stateToString(s) for s in self.call("states", lambda: o.getState().getStates())}
 
     def role(self, o):
-        return self.call("role", o.getRoleName)
+        """The role, to compare with pyatspi's ROLE_* values: its name differs between releases
+        (a push button's is "push button" in some and "button" in others)."""
+        return self.call("role", o.getRole)
+
+    def role_name(self, o):
+        return self.call("role name", o.getRoleName)
 
     def text(self, o, known=True):
         """The text of an object; known says it is a text box, which always has text."""
@@ -193,7 +198,7 @@ class Game:
         except NotImplementedError:
             text = ""
         return "%s %r desc=%r%s states=[%s] actions=[%s]" % (
-            self.role(o), o.name, o.description, text, ", ".join(sorted(self.states(o))), ", ".join(names))
+            self.role_name(o), o.name, o.description, text, ", ".join(sorted(self.states(o))), ", ".join(names))
 
     def answers(self, what):
         """The game is alive and answers a query."""
@@ -224,7 +229,7 @@ class Game:
         return [self.describe(o) for o in self.walk() if o.name in NEVER_SHOWN]
 
     def alerts(self):
-        return [o for o in self.children(self.app) if self.role(o) == "alert"]
+        return [o for o in self.children(self.app) if self.role(o) == self.at.ROLE_ALERT]
 
     # Acting
 
@@ -274,8 +279,8 @@ def check_tree(game, board, level, out):
         o = game.controls[name]
         s = game.states(o)
         out.append(game.describe(o))
-        if game.role(o) != "push button":
-            errors.append(f"{name}: role {game.role(o)}, not push button")
+        if game.role(o) != game.at.ROLE_PUSH_BUTTON:
+            errors.append(f"{name}: role {game.role_name(o)}, not push button")
         want = {"enabled", "sensitive", "focusable"} | (set() if name == "Adomány" else {"showing", "visible"})
         if not want <= s:
             errors.append(f"{name}: states lack {sorted(want - s)}")
@@ -287,8 +292,8 @@ def check_tree(game, board, level, out):
         o = game.controls[name]
         s = game.states(o)
         out.append(game.describe(o))
-        if game.role(o) not in TEXT_ROLES:
-            errors.append(f"{name}: role {game.role(o)}, not text")
+        if game.role(o) not in game.text_roles:
+            errors.append(f"{name}: role {game.role_name(o)}, not text")
         if editable and not ("editable" in s and "read only" not in s):
             errors.append(f"{name}: should be editable and not read-only, states {sorted(s)}")
         if not editable and not ("read only" in s and "editable" not in s):
@@ -305,9 +310,8 @@ def check_tree(game, board, level, out):
         o = game.cells[i]
         if i in (0, 1, 80) or (not read_only and len(open_cells) < 2):
             out.append(game.describe(o))
-        role = game.role(o)
-        if role not in TEXT_ROLES:
-            errors.append(f"{cell_name(i)}: role {role}")
+        if game.role(o) not in game.text_roles:
+            errors.append(f"{cell_name(i)}: role {game.role_name(o)}")
         kind, _, said = desc.partition(", ")
         if kind not in KINDS or said != (text or "üres"):
             errors.append(f"{cell_name(i)}: description {desc!r} for text {text!r}")
@@ -329,7 +333,7 @@ def check_tree(game, board, level, out):
     out.extend(hidden)
     if hidden:
         errors.append("objects for never-shown buttons: " + "; ".join(hidden))
-    names = {o.name for o in game.walk() if game.role(o) == "push button"}
+    names = {o.name for o in game.walk() if game.role(o) == game.at.ROLE_PUSH_BUTTON}
     if names - set(BUTTONS) - {"OK"}:
         errors.append(f"push buttons with unknown names: {sorted(names - set(BUTTONS))}")
     return errors
@@ -384,14 +388,14 @@ def solve_by_keyboard(game, board, log):
 def success_alert(game, key, log, out=None):
     """Waits for the success box, reads it through AT-SPI and closes it with a key."""
     alert = poll("the success alert", lambda: (game.alerts() or [None])[0], 10, 0.05)
-    parts = [(game.role(o), o.name, game.states(o)) for o in game.walk(alert)]
+    parts = [(game.role_name(o), o.name, game.states(o)) for o in game.walk(alert)]
     if out is not None:
         out.extend(game.describe(o) for o in game.walk(alert))
     log("alert: " + "; ".join(f"{r} {n!r}" for r, n, _ in parts))
     errors = []
     if alert.name != "Sikerült! :)" and not any(n == "Sikerült! :)" for _, n, _ in parts):
         errors.append(f"the alert does not say 'Sikerült! :)': {[n for _, n, _ in parts]}")
-    buttons = [(n, s) for r, n, s in parts if r == "push button"]
+    buttons = [(o.name, game.states(o)) for o in game.walk(alert) if game.role(o) == game.at.ROLE_PUSH_BUTTON]
     if len(buttons) != 1 or "focused" not in buttons[0][1]:
         errors.append(f"the alert's buttons {buttons}: OK alone and focused expected")
     # What a screen reader is told as the box shows: the focus lands on its OK button.
@@ -556,7 +560,7 @@ def every_action(game, donations, log):
         except NotImplementedError:
             pass
         for label, fn in steps:
-            what = f"{label} on {game.role(o)} {name!r}"
+            what = f"{label} on {game.role_name(o)} {name!r}"
             before_donations = len(donations())
             shown = "showing" in game.states(o)
             game.mark()
