@@ -622,7 +622,7 @@ void CellTextTest::undoTakesBackTheLastEditOnly()
     QVERIFY(testing::showActive(window));
     rt::TextBox *clock = window.Text4;
     clock->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), clock);
+    NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), clock));
     clock->setCursorPosition(int(clock->text().size()));
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QSignalSpy changes(clock, &rt::TextBox::change);
@@ -642,7 +642,7 @@ void CellTextTest::cellsAndLockedBoxesHaveNoUndo()
     rt::TextBox *cell = m_form->cell(m_open);
     cell->setText(QString());
     cell->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), cell);
+    NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), cell));
     QApplication::clipboard()->setText(QStringLiteral("8x"));
     runScript(*m_form, cell, {QStringLiteral("type:3"), QStringLiteral("^Z"), QStringLiteral("^Y")});
     QCOMPARE(cell->text(), QStringLiteral("3"));
