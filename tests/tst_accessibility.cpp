@@ -116,6 +116,9 @@ private slots:
     void announcementsAreSeenByNoOne();
     void unseenCellsAreSilent();
     void lateScreenReaderFindsNames();
+    void nestedDealIsAnnouncedOnce();
+    void focusedCellTellsAtOnce();
+    void textIsReadAsShown();
 
 private:
     // A new game, and the wait until every cell has told what it took while it was hidden.
@@ -214,6 +217,11 @@ void AccessibilityTest::controlsHaveHungarianNames()
     // The buttons are still buttons and the displays still text, with their texts as values.
     QCOMPARE(accessible(f.Command1)->role(), QAccessible::Button);
     QCOMPARE(accessible(f.Command9)->role(), QAccessible::Button);
+    // A button held down reads as pressed.
+    f.Command9->setDown(true);
+    QVERIFY(accessible(f.Command9)->state().pressed);
+    f.Command9->setDown(false);
+    QVERIFY(!accessible(f.Command9)->state().pressed);
     QCOMPARE(accessible(f.Text3)->text(QAccessible::Value), QStringLiteral("2"));
     QVERIFY(accessible(f.Text3)->state().readOnly);
     QCOMPARE(accessible(f.Text4)->role(), QAccessible::EditableText);
@@ -638,6 +646,20 @@ void AccessibilityTest::announcementsAreSeenByNoOne()
         if (!a.sentence.isEmpty())
             QVERIFY(!a.object || !a.object->isWidgetType() || a.object == m_form.get());
     }
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // The notification is hidden, renamed and shown for each sentence: a screen reader that
+    // keeps the names it has read hears the new one, and each showing is a new one.
+    QStringList told;
+    for (const Announcement &a : g_announcements) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(a.object);
+        if (iface && iface->role() == QAccessible::Notification)
+            told << QString::number(int(a.type));
+    }
+    const QString hide = QString::number(int(QAccessible::ObjectHide));
+    const QString name = QString::number(int(QAccessible::NameChanged));
+    const QString show = QString::number(int(QAccessible::ObjectShow));
+    QCOMPARE(told, (QStringList{hide, name, show, hide, name, show}));
+#endif
 }
 
 // While the cells are hidden a deal rewrites them thousands of times; none of it reaches
@@ -699,6 +721,81 @@ void AccessibilityTest::lateScreenReaderFindsNames()
     g_announcements.clear();
     QTest::mouseClick(late.Command9, Qt::LeftButton);
     QCOMPARE(sentences(), QStringList{QStringLiteral("3. szint")});
+}
+
+// A deal started inside another's reveal: the board that stands is told once.
+void AccessibilityTest::nestedDealIsAnnouncedOnce()
+{
+    g_announcements.clear();
+    QTimer::singleShot(100, m_form.get(), [this] { QTest::mouseClick(m_form->Command1, Qt::LeftButton); });
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(sentences(), QStringList{QStringLiteral("2. szint, 18 üres mező")});
+}
+
+// A cell that takes the focus right after a deal tells what it took unseen before its focus
+// is told, so that a screen reader reads it as it is.
+void AccessibilityTest::focusedCellTellsAtOnce()
+{
+    QVERIFY(testing::showActive(*m_form));
+    g_announcements.clear();
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    rt::TextBox *cell = m_form->cell(firstCell(board::colour::White));
+    QTest::mouseClick(cell, Qt::LeftButton);
+    QVERIFY(cell->hasFocus());
+    const auto at = [cell](QAccessible::Event type) {
+        return std::find_if(g_announcements.begin(), g_announcements.end(),
+                            [&](const Announcement &a) { return a.object == cell && a.type == type; })
+             - g_announcements.begin();
+    };
+    QVERIFY(at(QAccessible::Focus) < std::ptrdiff_t(g_announcements.size()));
+    QVERIFY(at(QAccessible::DescriptionChanged) < at(QAccessible::Focus));
+    QCOMPARE(g_announcements[std::size_t(at(QAccessible::DescriptionChanged))].description, QStringLiteral("nyitott, üres"));
+    QVERIFY(at(QAccessible::StateChanged) < at(QAccessible::Focus));
+    // The rest are told one at a time, not all at once.
+    const auto told = [] {
+        return std::count_if(g_announcements.begin(), g_announcements.end(),
+                             [](const Announcement &a) { return a.type == QAccessible::DescriptionChanged; });
+    };
+    QTRY_VERIFY(told() > 1);
+    QVERIFY(told() < board::CellCount);
+    QTRY_COMPARE_WITH_TIMEOUT(told(), std::ptrdiff_t(board::CellCount), 5000);
+}
+
+// What a screen reader reads of a box's text: ranges, selection, caret, and where each
+// character is on the screen.
+void AccessibilityTest::textIsReadAsShown()
+{
+    rt::TextBox *clock = m_form->Text4;
+    clock->setText(QStringLiteral("00:12:34"));
+    QAccessibleTextInterface *text = accessible(clock)->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 8);
+    QCOMPARE(text->text(3, 5), QStringLiteral("12"));
+    QCOMPARE(text->text(6, 99), QStringLiteral("34"));
+    int start = -1, end = -1;
+    text->attributes(2, &start, &end);
+    QCOMPARE(std::make_pair(start, end), std::make_pair(0, 8));
+
+    clock->setSelection(3, 2);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(std::make_pair(start, end), std::make_pair(3, 5));
+    text->setSelection(0, 6, 8);
+    QCOMPARE(clock->selectedText(), QStringLiteral("34"));
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+    text->setCursorPosition(4);
+    QCOMPARE(clock->cursorPosition(), 4);
+    QCOMPARE(text->cursorPosition(), 4);
+
+    // Each character's place is on the screen, inside the box, and leads back to it.
+    const QRect box(clock->mapToGlobal(QPoint(0, 0)), clock->size());
+    for (int k = 0; k < 8; ++k) {
+        const QRect place = text->characterRect(k);
+        QVERIFY2(box.contains(place.center()), qPrintable(QStringLiteral("character %1").arg(k)));
+        QCOMPARE(text->offsetAtPoint(place.center() - QPoint(place.width() / 4, 0)), k);
+    }
+    clock->setText(QStringLiteral("00:00:00"));
 }
 
 QTEST_MAIN(AccessibilityTest)
