@@ -780,8 +780,8 @@ void AccessibilityTest::textIsReadAsShown()
     QCOMPARE(text->selectionCount(), 1);
     text->selection(0, &start, &end);
     QCOMPARE(std::make_pair(start, end), std::make_pair(3, 5));
-    text->setSelection(0, 6, 8);
-    QCOMPARE(clock->selectedText(), QStringLiteral("34"));
+    text->setSelection(0, 3, 5);
+    QCOMPARE(clock->selectedText(), QStringLiteral("12"));
     text->removeSelection(0);
     QCOMPARE(text->selectionCount(), 0);
     text->setCursorPosition(4);

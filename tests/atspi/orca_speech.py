@@ -36,6 +36,7 @@ sys.path.insert(0, HERE)
 
 import novenix_x11 as x11  # noqa: E402
 from a11ybus import A11yBus, _die_with_parent, _stop  # noqa: E402
+from atspi_bus import box_of, cell_name  # noqa: E402
 from novenix_x11 import Failure, poll  # noqa: E402
 
 WRITTEN_AGAINST = "Orca 43.1 (Debian 12) and Orca 48 (Debian 13)"
@@ -79,14 +80,6 @@ SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?) ?'(?=\s*\{|\s|$)")
 # The cells in the order Tab reaches them: the top band from its last cell back to the
 # first, then the rest in reading order.
 TAB_ORDER = list(range(26, -1, -1)) + list(range(27, 81))
-
-
-def cell_name(i):
-    return "Sor %d, oszlop %d" % (i // 9 + 1, i % 9 + 1)
-
-
-def box_of(i):
-    return (i // 27) * 3 + (i % 9) // 3
 
 
 class Orca:
