@@ -1,5 +1,6 @@
 // The new game: restores the base pattern, relabels and rotates it, covers cells by level and
 // reveals the cells one by one.
+#include "shell/announcement.h"
 #include "shell/form1.h"
 #include "shell/random.h"
 #include "shell/services.h"
@@ -69,6 +70,14 @@ void Form1::Command1_Click()
 
     Command7_Click();
     animal22();
+    // Told once, by the outermost deal, of the board that stands when its reveal is over: a
+    // deal nested in its pumps has dealt it or been overwritten. Each level empties 9 cells.
+    if (m_dealsRunning == 1) {
+        int open = 0;
+        for (int i = 0; i < board::CellCount; ++i)
+            open += board::isGiven(cell(i)->backColor()) ? 0 : 1;
+        rt::announce(this, QStringLiteral("%1. szint, %2 üres mező").arg(open / 9).arg(open));
+    }
 }
 
 void Form1::animal11()

@@ -1,6 +1,8 @@
 // The solution check.
 #include "play/check.h"
 
+#include "shell/accessibility.h"
+#include "shell/announcement.h"
 #include "shell/form1.h"
 #include "shell/services.h"
 
@@ -69,6 +71,7 @@ void Form1::Command8_Click()
 {
     if (const auto conflict = play::firstConflict(board::textsOf(Text1))) {
         cell(conflict->cell)->setBackColor(conflict->colour);
+        rt::announce(this, accessibleCellName(conflict->cell) + QStringLiteral(", ütközés"));
         return;
     }
     rt::msgBox(this, QStringLiteral("Sikerült! :)"), QString());

@@ -52,8 +52,7 @@ void nameControls(Form1 &window)
         window.Command13[k]->setAccessibleName(QStringLiteral("Számgomb %1").arg(k + 1));
     for (int index = 0; index < board::CellCount; ++index) {
         rt::TextBox *cell = window.cell(index);
-        cell->setAccessibleName(
-            QStringLiteral("Sor %1, oszlop %2").arg(board::rowOf(index) + 1).arg(board::columnOf(index) + 1));
+        cell->setAccessibleName(accessibleCellName(index));
         describe(cell);
     }
 }
@@ -84,6 +83,11 @@ private:
 };
 
 } // namespace
+
+QString accessibleCellName(int index)
+{
+    return QStringLiteral("Sor %1, oszlop %2").arg(board::rowOf(index) + 1).arg(board::columnOf(index) + 1);
+}
 
 void installAccessibility(Form1 &window)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 class Form1;
+class QString;
 
 // Once assistive technology listens (at once, or whenever it starts), names the window's
 // controls and keeps every cell's description up to date as its text and colour change, so
@@ -11,3 +12,6 @@ class Form1;
 // "megjelölt" or "ütközés") and its digit ("üres" when it has none); its value is its text.
 // Focus, tab order and events stay as they are.
 void installAccessibility(Form1 &window);
+
+// The name assistive technology knows cell `index` by (0 <= index < 81): "Sor 3, oszlop 5".
+[[nodiscard]] QString accessibleCellName(int index);

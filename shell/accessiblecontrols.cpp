@@ -4,11 +4,149 @@
 #include "shell/controls.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <bit>
+#include <unordered_map>
 
 namespace rt {
 namespace {
+
+// What assistive technology hears of a control nobody can see: only that it is shown or
+// hidden. A new game rewrites its hidden cells thousands of times, and a screen reader
+// flooded with that drops what comes after it, the deal's own announcement among them. The
+// changes are kept back. Once the control is shown, one event of each kind tells that its
+// name, description or state changed meanwhile, for a screen reader keeps what it has read:
+// at once when it takes the focus, else one control at a time once the showing has settled
+// (a reveal shows a cell every few milliseconds), so that what is told stays a trickle.
+struct KeptBack {
+    QPointer<QWidget> widget;
+    bool shown = false;
+    bool name = false;
+    bool description = false;
+    QAccessible::State states;
+};
+std::unordered_map<const QObject *, KeptBack> g_keptBack;
+QAccessible::UpdateHandler g_nextHandler = nullptr;
+constexpr int kSettleMs = 100;
+constexpr int kTrickleMs = 10;
+
+void keepBackUnseen(QAccessibleEvent *event);
+
+void passOn(QAccessibleEvent *event)
+{
+    QAccessible::installUpdateHandler(g_nextHandler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(keepBackUnseen);
+}
+
+// A change of what a control holds or says, as against its coming, going, showing or focus.
+bool isChange(QAccessible::Event type)
+{
+    switch (type) {
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+    case QAccessible::StateChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::TextAttributeChanged:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The states changed in either.
+QAccessible::State unite(QAccessible::State a, QAccessible::State b)
+{
+    static_assert(sizeof(QAccessible::State) == sizeof(quint64));
+    return std::bit_cast<QAccessible::State>(std::bit_cast<quint64>(a) | std::bit_cast<quint64>(b));
+}
+
+void tell(const KeptBack &told)
+{
+    if (told.name) {
+        QAccessibleEvent named(told.widget, QAccessible::NameChanged);
+        passOn(&named);
+    }
+    if (told.description) {
+        QAccessibleEvent described(told.widget, QAccessible::DescriptionChanged);
+        passOn(&described);
+    }
+    if (told.states != QAccessible::State()) {
+        QAccessibleStateChangeEvent changed(told.widget, told.states);
+        passOn(&changed);
+    }
+}
+
+// Tells what one control shown since changed unseen; true while more are waiting.
+bool tellNextShown()
+{
+    bool told = false;
+    for (auto entry = g_keptBack.begin(); entry != g_keptBack.end();) {
+        const KeptBack kept = entry->second;
+        if (!kept.widget || (kept.shown && !kept.widget->isVisible())) {
+            entry = g_keptBack.erase(entry);
+        } else if (!kept.shown) {
+            ++entry;
+        } else if (told) {
+            return true;
+        } else {
+            entry = g_keptBack.erase(entry);
+            tell(kept);
+            told = true;
+        }
+    }
+    return false;
+}
+
+QTimer &trickle()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (tellNextShown())
+                timer->start(kTrickleMs);
+        });
+    }
+    return *timer;
+}
+
+void keepBackUnseen(QAccessibleEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(event->object());
+    if (widget && !widget->isVisible() && isChange(event->type())) {
+        KeptBack &kept = g_keptBack[widget];
+        if (kept.widget != widget)
+            kept = KeptBack{widget, false, false, false, {}};
+        kept.shown = false;
+        kept.name |= event->type() == QAccessible::NameChanged;
+        kept.description |= event->type() == QAccessible::DescriptionChanged;
+        if (event->type() == QAccessible::StateChanged)
+            kept.states = unite(kept.states, static_cast<QAccessibleStateChangeEvent *>(event)->changedStates());
+        return;
+    }
+    const auto kept = widget ? g_keptBack.find(widget) : g_keptBack.end();
+    const bool waiting = kept != g_keptBack.end() && kept->second.widget == widget;
+    if (waiting && event->type() == QAccessible::Focus && kept->second.shown) {
+        const KeptBack told = kept->second;
+        g_keptBack.erase(kept);
+        tell(told);
+    } else if (waiting && event->type() == QAccessible::ObjectShow) {
+        kept->second.shown = true;
+        trickle().start(kSettleMs);
+    }
+    passOn(event);
+}
 
 // A control of the window. Its actions (focus, and a button's press) are offered only while
 // the player can see it: what the player cannot reach, assistive technology cannot either.
@@ -220,6 +358,7 @@ void installAccessibleControls()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleControl);
+        g_nextHandler = QAccessible::installUpdateHandler(keepBackUnseen);
         return true;
     }();
     Q_UNUSED(installed);

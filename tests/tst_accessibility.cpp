@@ -1,13 +1,18 @@
 // What assistive technology learns about the window, read back through Qt's accessibility
 // interface: a Hungarian name for every control the player can reach, and for each cell its
-// row and column, its kind, its digit, and an announcement whenever its text or colour changes.
+// row and column, its kind, its digit, and an announcement whenever its text or colour changes;
+// the sentences spoken after a deal, a level step and a check; nothing of cells unseen.
 #include "shell/form1.h"
 #include "shell/random.h"
 #include "shell/services.h"
+#include "support/boardtext.h"
 #include "support/qtry.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
@@ -17,25 +22,54 @@
 
 namespace {
 
-// The announcements made while a test runs: which object, what changed, and the object's
-// description at that moment.
+// The announcements made while a test runs: which object, what changed, the object's
+// description at that moment, whether it was shown, and the sentence spoken when it is one.
 struct Announcement {
     QObject *object;
     QAccessible::Event type;
     QString description;
     QAccessible::State changed; // of a state change
+    bool visible;
+    QString sentence;
 };
 std::vector<Announcement> g_announcements;
+
+// The sentence a screen reader speaks for an event, whatever has the focus: an announcement
+// where the toolkit has the event, else a notification as it becomes showing.
+QString sentenceOf(QAccessibleEvent *event, QAccessibleInterface *iface)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        return static_cast<QAccessibleAnnouncementEvent *>(event)->message();
+#endif
+    if (event->type() == QAccessible::ObjectShow && iface && iface->role() == QAccessible::Notification)
+        return iface->text(QAccessible::Name);
+    return QString();
+}
 
 void recordAnnouncement(QAccessibleEvent *event)
 {
     QString description;
-    if (QAccessibleInterface *iface = event->accessibleInterface())
+    QAccessibleInterface *iface = event->accessibleInterface();
+    if (iface)
         description = iface->text(QAccessible::Description);
     QAccessible::State changed;
     if (event->type() == QAccessible::StateChanged)
         changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
-    g_announcements.push_back({event->object(), event->type(), description, changed});
+    auto *widget = qobject_cast<QWidget *>(event->object());
+    g_announcements.push_back(
+        {event->object(), event->type(), description, changed, widget && widget->isVisible(), sentenceOf(event, iface)});
+}
+
+// The sentences spoken since the record was last cleared, in order.
+QStringList sentences()
+{
+    QStringList spoken;
+    for (const Announcement &a : g_announcements) {
+        if (!a.sentence.isEmpty())
+            spoken << a.sentence;
+    }
+    return spoken;
 }
 
 QAccessibleInterface *accessible(QObject *object)
@@ -72,8 +106,24 @@ private slots:
     void editsKeepTheLock();
     void stateFollowsTheLock();
     void unseenControlsTakeNoAction();
+    void kindFollowsTheColour_data();
+    void kindFollowsTheColour();
+    void dealIsAnnouncedOnce_data();
+    void dealIsAnnouncedOnce();
+    void levelStepIsAnnounced_data();
+    void levelStepIsAnnounced();
+    void checkAnnouncesTheConflict_data();
+    void checkAnnouncesTheConflict();
+    void announcementsAreSeenByNoOne();
+    void unseenCellsAreSilent();
+    void lateScreenReaderFindsNames();
+    void nestedDealIsAnnouncedOnce();
+    void focusedCellTellsAtOnce();
+    void textIsReadAsShown();
 
 private:
+    // A new game, and the wait until every cell has told what it took while it was hidden.
+    void deal();
     [[nodiscard]] int firstCell(quint32 colour, const std::vector<int> &besides = {}) const;
     // The announcements about `object` of the kinds `wanted` selects, in order.
     [[nodiscard]] static std::vector<Announcement> announcementsOf(QObject *object, bool (*wanted)(QAccessible::Event));
@@ -95,7 +145,7 @@ void AccessibilityTest::initTestCase()
     m_form = std::make_unique<Form1>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    deal();
     // A dealt board has empty open cells after filled ones, so the check flags one of them.
     QTest::mouseClick(m_form->Command8, Qt::LeftButton);
     m_conflict = firstCell(board::colour::Red);
@@ -114,6 +164,22 @@ void AccessibilityTest::cleanupTestCase()
 {
     m_form.reset();
     QAccessible::installUpdateHandler(nullptr);
+}
+
+void AccessibilityTest::deal()
+{
+    const std::size_t from = g_announcements.size();
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    const auto told = [this, from] {
+        for (int i = 0; i < board::CellCount; ++i) {
+            if (std::none_of(g_announcements.begin() + std::ptrdiff_t(from), g_announcements.end(), [&](const Announcement &a) {
+                    return a.object == m_form->cell(i) && a.type == QAccessible::DescriptionChanged;
+                }))
+                return false;
+        }
+        return true;
+    };
+    NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(told(), 5000););
 }
 
 int AccessibilityTest::firstCell(quint32 colour, const std::vector<int> &besides) const
@@ -152,6 +218,11 @@ void AccessibilityTest::controlsHaveHungarianNames()
     // The buttons are still buttons and the displays still text, with their texts as values.
     QCOMPARE(accessible(f.Command1)->role(), QAccessible::Button);
     QCOMPARE(accessible(f.Command9)->role(), QAccessible::Button);
+    // A button held down reads as pressed.
+    f.Command9->setDown(true);
+    QVERIFY(accessible(f.Command9)->state().pressed);
+    f.Command9->setDown(false);
+    QVERIFY(!accessible(f.Command9)->state().pressed);
     QCOMPARE(accessible(f.Text3)->text(QAccessible::Value), QStringLiteral("2"));
     QVERIFY(accessible(f.Text3)->state().readOnly);
     QCOMPARE(accessible(f.Text4)->role(), QAccessible::EditableText);
@@ -273,7 +344,7 @@ void AccessibilityTest::colourChangesAreAnnounced()
                                    : QStringLiteral("nyitott, üres");
         QCOMPARE(accessible(cell)->text(QAccessible::Description), expected);
     }
-    QVERIFY(!announcementsOf(open, descriptionChanged).empty());
+    NOVENIX_QTRY(QTRY_VERIFY(!announcementsOf(open, descriptionChanged).empty()););
 }
 
 // Every edit assistive technology can make of a text box, on a locked and an unlocked one. A
@@ -373,7 +444,7 @@ void AccessibilityTest::stateFollowsTheLock()
 
     // A deal locks every cell and unlocks the open ones: each ends in the state it reads.
     g_announcements.clear();
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    deal();
     for (int i = 0; i < board::CellCount; ++i) {
         rt::TextBox *c = m_form->cell(i);
         QCOMPARE(bool(accessible(c)->state().readOnly), c->isLocked());
@@ -437,6 +508,295 @@ void AccessibilityTest::unseenControlsTakeNoAction()
     QCOMPARE(cell->text(), QString());
     cell->show();
     QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+}
+
+// Every colour a cell can hold reads as its kind, the two conflict colours alike.
+void AccessibilityTest::kindFollowsTheColour_data()
+{
+    QTest::addColumn<quint32>("colour");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("given") << board::colour::ButtonFace << "adott";
+    QTest::newRow("open") << board::colour::White << "nyitott";
+    QTest::newRow("marked") << board::colour::Green << "megjelölt";
+    QTest::newRow("box or column conflict") << board::colour::Red << "ütközés";
+    QTest::newRow("row conflict") << board::colour::Magenta << "ütközés";
+}
+
+void AccessibilityTest::kindFollowsTheColour()
+{
+    QFETCH(quint32, colour);
+    QFETCH(QString, kind);
+    rt::TextBox *cell = m_form->cell(m_open);
+    const quint32 before = cell->backColor();
+    const auto restore = qScopeGuard([&] { cell->setBackColor(before); });
+    cell->setBackColor(colour);
+    const QString digit = cell->text().isEmpty() ? QStringLiteral("üres") : cell->text();
+    QCOMPARE(accessible(cell)->text(QAccessible::Description), kind + QStringLiteral(", ") + digit);
+}
+
+// A deal is told once, when its reveal is over: its level and its open cells.
+void AccessibilityTest::dealIsAnnouncedOnce_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("level 1") << "1" << "1. szint, 9 üres mező";
+    QTest::newRow("level 2") << "2" << "2. szint, 18 üres mező";
+    QTest::newRow("level 9") << "9" << "9. szint, 81 üres mező";
+}
+
+void AccessibilityTest::dealIsAnnouncedOnce()
+{
+    QFETCH(QString, level);
+    QFETCH(QString, sentence);
+    m_form->Text3->setText(level);
+    g_announcements.clear();
+    deal();
+    QCOMPARE(sentences(), QStringList{sentence});
+    // Spoken after the reveal has shown its last cell, the top-left one.
+    const auto at = [](auto wanted) {
+        return std::find_if(g_announcements.begin(), g_announcements.end(), wanted) - g_announcements.begin();
+    };
+    QObject *last = m_form->cell(0);
+    QVERIFY(at([last](const Announcement &a) { return a.object == last && a.type == QAccessible::ObjectShow; })
+            < at([](const Announcement &a) { return !a.sentence.isEmpty(); }));
+    m_form->Text3->setText(QStringLiteral("2"));
+}
+
+// "+" and "-" tell the level they leave, also where the clamp holds it.
+void AccessibilityTest::levelStepIsAnnounced_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("2 up") << "2" << true << "3. szint";
+    QTest::newRow("8 up") << "8" << true << "9. szint";
+    QTest::newRow("9 up, at the top") << "9" << true << "9. szint";
+    QTest::newRow("2 down") << "2" << false << "1. szint";
+    QTest::newRow("1 down, at the bottom") << "1" << false << "1. szint";
+}
+
+void AccessibilityTest::levelStepIsAnnounced()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, up);
+    QFETCH(QString, sentence);
+    m_form->Text3->setText(before);
+    QWidget *button = up ? static_cast<QWidget *>(m_form->Command9) : m_form->Command10;
+    for (int press = 0; press < 2; ++press) {
+        // Pressed twice in a row from the same level: spoken each time.
+        m_form->Text3->setText(before);
+        g_announcements.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(sentences(), QStringList{sentence});
+    }
+    m_form->Text3->setText(QStringLiteral("2"));
+}
+
+// A check that finds a conflict names the cell it coloured; a successful one keeps to its
+// alert.
+void AccessibilityTest::checkAnnouncesTheConflict_data()
+{
+    QTest::addColumn<QString>("board");
+    QTest::addColumn<int>("cell");
+    const QString base = testing::basePattern();
+    QTest::newRow("box scan, red") << testing::withCell(base, 1, u'.') << 1;
+    QTest::newRow("row scan, magenta")
+        << testing::withCell(testing::withCell(testing::withCell(base, 3, u'.'), 4, u'.'), 5, u'.') << 3;
+    QTest::newRow("column scan, red") << [&] {
+        QString b = base;
+        std::swap(b[10], b[11]);
+        return b;
+    }() << 37;
+    QTest::newRow("solved") << base << -1;
+}
+
+void AccessibilityTest::checkAnnouncesTheConflict()
+{
+    QFETCH(QString, board);
+    QFETCH(int, cell);
+    testing::loadBoard(*m_form, board);
+    g_announcements.clear();
+    if (cell < 0) {
+        // The success box: closed as soon as it shows.
+        QTimer::singleShot(0, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+    }
+    QTest::mouseClick(m_form->Command8, Qt::LeftButton);
+    if (cell < 0) {
+        QCOMPARE(sentences(), QStringList());
+        return;
+    }
+    QCOMPARE(sentences(), QStringList{QStringLiteral("Sor %1, oszlop %2, ütközés").arg(cell / 9 + 1).arg(cell % 9 + 1)});
+    QCOMPARE(accessible(m_form->cell(cell))->text(QAccessible::Description).section(u',', 0, 0),
+             QStringLiteral("ütközés"));
+    m_form->cell(cell)->setBackColor(board::colour::White);
+}
+
+// What speaks the sentences is no control: nothing a player sees, clicks or reaches with Tab.
+void AccessibilityTest::announcementsAreSeenByNoOne()
+{
+    const QList<QWidget *> before = m_form->findChildren<QWidget *>();
+    g_announcements.clear();
+    QTest::mouseClick(m_form->Command9, Qt::LeftButton);
+    QTest::mouseClick(m_form->Command10, Qt::LeftButton);
+    QCOMPARE(sentences().size(), 2);
+    QCOMPARE(m_form->findChildren<QWidget *>(), before);
+    for (const Announcement &a : g_announcements) {
+        if (!a.sentence.isEmpty())
+            QVERIFY(!a.object || !a.object->isWidgetType() || a.object == m_form.get());
+    }
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // The notification is hidden, renamed and shown for each sentence: a screen reader that
+    // keeps the names it has read hears the new one, and each showing is a new one.
+    QStringList told;
+    for (const Announcement &a : g_announcements) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(a.object);
+        if (iface && iface->role() == QAccessible::Notification)
+            told << QString::number(int(a.type));
+    }
+    const QString hide = QString::number(int(QAccessible::ObjectHide));
+    const QString name = QString::number(int(QAccessible::NameChanged));
+    const QString show = QString::number(int(QAccessible::ObjectShow));
+    QCOMPARE(told, (QStringList{hide, name, show, hide, name, show}));
+#endif
+}
+
+// While the cells are hidden a deal rewrites them thousands of times; none of it reaches
+// assistive technology but the cells' hiding and showing. Once shown, a cell tells of the
+// description and lock it took meanwhile, and so reads the same as it is.
+void AccessibilityTest::unseenCellsAreSilent()
+{
+    std::vector<QObject *> cells;
+    for (int i = 0; i < board::CellCount; ++i)
+        cells.push_back(m_form->cell(i));
+    const auto isCell = [&cells](QObject *object) { return std::find(cells.begin(), cells.end(), object) != cells.end(); };
+    g_announcements.clear();
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    int shown = 0;
+    for (const Announcement &a : g_announcements) {
+        if (!isCell(a.object))
+            continue;
+        if (a.type == QAccessible::ObjectShow)
+            ++shown;
+        else if (a.type != QAccessible::ObjectHide)
+            QVERIFY2(a.visible, qPrintable(a.object->objectName() + QStringLiteral(": event %1 while hidden").arg(int(a.type))));
+    }
+    QCOMPARE(shown, board::CellCount);
+
+    // Told once the reveal has settled, a few events to a cell at most.
+    NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(std::all_of(cells.begin(), cells.end(), [](QObject *cell) {
+        return !announcementsOf(cell, [](QAccessible::Event t) { return t == QAccessible::DescriptionChanged; }).empty();
+    }), 5000));
+    for (int i = 0; i < board::CellCount; ++i) {
+        rt::TextBox *cell = m_form->cell(i);
+        const auto described = announcementsOf(cell, [](QAccessible::Event t) { return t == QAccessible::DescriptionChanged; });
+        QCOMPARE(described.size(), std::size_t(1));
+        QCOMPARE(described.back().description, accessible(cell)->text(QAccessible::Description));
+        if (!cell->isLocked()) {
+            const auto states = announcementsOf(cell, [](QAccessible::Event t) { return t == QAccessible::StateChanged; });
+            QVERIFY(!states.empty());
+            QVERIFY(states.back().changed.readOnly && states.back().changed.editable);
+        }
+    }
+    QVERIFY(g_announcements.size() < std::size_t(400));
+}
+
+// A screen reader started after the game finds every control named.
+void AccessibilityTest::lateScreenReaderFindsNames()
+{
+    QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    bridge->setActive(false);
+    const auto restore = qScopeGuard([bridge] { bridge->setActive(true); });
+    Form1 late;
+    late.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&late));
+    QVERIFY(!QAccessible::isActive());
+    bridge->setActive(true);
+    QCOMPARE(accessible(late.Command1)->text(QAccessible::Name), QStringLiteral("Új játék"));
+    QCOMPARE(accessible(late.Text3)->text(QAccessible::Name), QStringLiteral("Szint"));
+    QCOMPARE(accessible(late.cell(40))->text(QAccessible::Name), QStringLiteral("Sor 5, oszlop 5"));
+    QCOMPARE(accessible(late.cell(40))->text(QAccessible::Description).section(u',', 0, 0), QStringLiteral("nyitott"));
+    // And from then on it hears the game.
+    g_announcements.clear();
+    QTest::mouseClick(late.Command9, Qt::LeftButton);
+    QCOMPARE(sentences(), QStringList{QStringLiteral("3. szint")});
+}
+
+// A deal started inside another's reveal: the board that stands is told once.
+void AccessibilityTest::nestedDealIsAnnouncedOnce()
+{
+    g_announcements.clear();
+    QTimer::singleShot(100, m_form.get(), [this] { QTest::mouseClick(m_form->Command1, Qt::LeftButton); });
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QCOMPARE(sentences(), QStringList{QStringLiteral("2. szint, 18 üres mező")});
+}
+
+// A cell that takes the focus right after a deal tells what it took unseen before its focus
+// is told, so that a screen reader reads it as it is.
+void AccessibilityTest::focusedCellTellsAtOnce()
+{
+    QVERIFY(testing::showActive(*m_form));
+    g_announcements.clear();
+    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    rt::TextBox *cell = m_form->cell(firstCell(board::colour::White));
+    QTest::mouseClick(cell, Qt::LeftButton);
+    QVERIFY(cell->hasFocus());
+    const auto at = [cell](QAccessible::Event type) {
+        return std::find_if(g_announcements.begin(), g_announcements.end(),
+                            [&](const Announcement &a) { return a.object == cell && a.type == type; })
+             - g_announcements.begin();
+    };
+    QVERIFY(at(QAccessible::Focus) < std::ptrdiff_t(g_announcements.size()));
+    QVERIFY(at(QAccessible::DescriptionChanged) < at(QAccessible::Focus));
+    QCOMPARE(g_announcements[std::size_t(at(QAccessible::DescriptionChanged))].description, QStringLiteral("nyitott, üres"));
+    QVERIFY(at(QAccessible::StateChanged) < at(QAccessible::Focus));
+    // The rest are told one at a time, not all at once.
+    const auto told = [] {
+        return std::count_if(g_announcements.begin(), g_announcements.end(),
+                             [](const Announcement &a) { return a.type == QAccessible::DescriptionChanged; });
+    };
+    NOVENIX_QTRY(QTRY_VERIFY(told() > 1););
+    QVERIFY(told() < board::CellCount);
+    NOVENIX_QTRY(QTRY_COMPARE_WITH_TIMEOUT(told(), std::ptrdiff_t(board::CellCount), 5000););
+}
+
+// What a screen reader reads of a box's text: ranges, selection, caret, and where each
+// character is on the screen.
+void AccessibilityTest::textIsReadAsShown()
+{
+    rt::TextBox *clock = m_form->Text4;
+    clock->setText(QStringLiteral("00:12:34"));
+    QAccessibleTextInterface *text = accessible(clock)->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 8);
+    QCOMPARE(text->text(3, 5), QStringLiteral("12"));
+    QCOMPARE(text->text(6, 99), QStringLiteral("34"));
+    int start = -1, end = -1;
+    text->attributes(2, &start, &end);
+    QCOMPARE(std::make_pair(start, end), std::make_pair(0, 8));
+
+    clock->setSelection(3, 2);
+    QCOMPARE(text->selectionCount(), 1);
+    text->selection(0, &start, &end);
+    QCOMPARE(std::make_pair(start, end), std::make_pair(3, 5));
+    text->setSelection(0, 3, 5);
+    QCOMPARE(clock->selectedText(), QStringLiteral("12"));
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+    text->setCursorPosition(4);
+    QCOMPARE(clock->cursorPosition(), 4);
+    QCOMPARE(text->cursorPosition(), 4);
+
+    // Each character's place is on the screen, inside the box, and leads back to it.
+    const QRect box(clock->mapToGlobal(QPoint(0, 0)), clock->size());
+    for (int k = 0; k < 8; ++k) {
+        const QRect place = text->characterRect(k);
+        QVERIFY2(box.contains(place.center()), qPrintable(QStringLiteral("character %1").arg(k)));
+        QCOMPARE(text->offsetAtPoint(place.center() - QPoint(place.width() / 4, 0)), k);
+    }
+    clock->setText(QStringLiteral("00:00:00"));
 }
 
 QTEST_MAIN(AccessibilityTest)
