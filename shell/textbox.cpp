@@ -150,7 +150,9 @@ bool TextBox::editAsPlayer(const std::function<void(QLineEdit &)> &edit)
         m_otherText = text();
         m_lastEdit = LastEdit::Undoable;
     }
-    // A handler that writes the text in turn runs setText, which ends the history again.
+    // The player edited the box, as the line edit tells it before the change; a handler that
+    // writes the text in turn runs setText, which ends the history again.
+    emit textEdited(edited);
     if (edited == text())
         emit change(); // as the line edit's own edit does: a selection typed over with its own text
     else

@@ -366,6 +366,8 @@ void CellTextTest::changeRunsInsideWriteAndNotForSameText()
     rt::TextBox box(nullptr);
     QStringList seen;
     connect(&box, &rt::TextBox::change, &box, [&] { seen << box.text(); });
+    // The line edit's own signal of the player's edits, which code writes never raise.
+    QSignalSpy edited(&box, &QLineEdit::textEdited);
 
     box.setText(QStringLiteral("a"));
     QCOMPARE(seen, QStringList{QStringLiteral("a")}); // before the write returned
@@ -396,6 +398,9 @@ void CellTextTest::changeRunsInsideWriteAndNotForSameText()
     QTest::keyClick(&box, Qt::Key_Backspace);
     QCOMPARE(seen, (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QStringLiteral("bc"),
                                 QStringLiteral("bcd"), QStringLiteral("bc")}));
+    QCOMPARE(edited.size(), 3);
+    QCOMPARE(edited.at(0).at(0).toString(), QStringLiteral("bc"));
+    QCOMPARE(edited.at(2).at(0).toString(), QStringLiteral("bc"));
     // Moving the caret or selecting changes nothing.
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_Home);
