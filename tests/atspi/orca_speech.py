@@ -379,7 +379,8 @@ def run(session):
         focus(session, orca, "Ellenőrzés", "shift+Tab")
         orca.mark()
         session.key("Return")
-        r.expect("the check of the solved board", lambda u: "Sikerült! :)" in u)
+        # The alert's text, word for word; Orca 51 closes up the space before the smiley.
+        r.expect("the check of the solved board", lambda u: "Sikerült!:)" in "".join(u.split()))
         orca.mark()
         session.key("Escape")
         poll("the success box to close", lambda: not session.dialogs(), 5, 0.05)
