@@ -50,7 +50,12 @@ QString sentenceOf(QAccessibleEvent *event, QAccessibleInterface *iface)
 void recordAnnouncement(QAccessibleEvent *event)
 {
     QString description;
+    // As a screen reader's bridge does, nothing is read from an interface that is no longer
+    // valid: a widget's destruction is told from its destructor, when what its interface reads
+    // (a line edit's text, say) is already gone.
     QAccessibleInterface *iface = event->accessibleInterface();
+    if (iface && !iface->isValid())
+        iface = nullptr;
     if (iface)
         description = iface->text(QAccessible::Description);
     QAccessible::State changed;
