@@ -1,9 +1,8 @@
 // Pastes of a long text into the text boxes of the real window, the way a player makes them:
 // a click on the box, Ctrl+A, Ctrl+V. Four runs, each warmed up first:
 //  - into the clock box before the first deal, the clock stopped, so nothing rewrites the text;
-//  - into the open cells of a level-9 deal, each rewritten by its rule: the warm-up into the
-//    first row's, the run into all 81 one after the other, so that what a paste leaves behind in
-//    a cell it has not reached before shows;
+//  - into the open cells of a level-9 deal, each rewritten by its rule, one after the other,
+//    the warm-up too (see below);
 //  - into the clock box while the clock runs and rewrites it every second;
 //  - into the clock box and the cells in turn, with assistive technology listening, so that the
 //    accessible objects made for the boxes and their announcements are counted too.
@@ -24,6 +23,7 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -113,9 +113,17 @@ int main(int argc, char *argv[])
         for (int step = 0; step < 7; ++step)
             QTest::mouseClick(window.Command9, Qt::LeftButton);
         QTest::mouseClick(window.Command1, Qt::LeftButton); // returns once the cells are all revealed
-        bounded &= measure("cells", warmUp, count, allowed, [&window, warmUp](int k) {
-            return window.cell(k < warmUp ? k % 9 : k % board::CellCount);
-        });
+        // The warm-up reaches every cell before the run measures. The toolkit's line edit (Qt
+        // 6.11) keeps, from the first long text it holds, some 43 bytes a character of the first
+        // 5,000 or so, about 210 KiB, however short its text is made again: set to one digit,
+        // emptied, given another font; only the box's end frees it. That is once per box, the
+        // same for 50,000 characters as for 5,000, and nothing more at the pastes after it, so
+        // 81 cells make some 14 MiB that a warm-up into a few of them would count as growth.
+        // Warmed up in every cell, the run measures what pastes add: a history or anything else
+        // kept per paste still grows with each one.
+        const int cellWarmUp = std::max(warmUp, board::CellCount);
+        bounded &= measure("cells", cellWarmUp, count, allowed,
+                           [&window](int k) { return window.cell(k % board::CellCount); });
 
         if (!window.Timer2->isEnabled()) {
             std::fprintf(stderr, "the clock does not run after a deal\n");
