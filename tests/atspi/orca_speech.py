@@ -210,6 +210,18 @@ def presented(utterance):
     return m.group(1) if m else None
 
 
+def settle(orca):
+    """Waits until Orca has said nothing new for a moment, as a player waits for speech to end;
+    returns what it said since mark()."""
+    heard = orca.since()
+    while True:
+        time.sleep(0.25)
+        now = orca.since()
+        if now == heard:
+            return heard
+        heard = now
+
+
 def step(session, orca, key):
     """Presses a key, as a player does who waits for Orca to finish: returns what Orca said
     once it said what the focus moved to and then fell quiet for a moment."""
@@ -217,13 +229,7 @@ def step(session, orca, key):
     session.key(key)
     if orca.wait(f"Orca to present the focus after {key}", presented, 5) is None:
         raise Failure(f"Orca said nothing of the focus after {key}: {orca.since()}")
-    heard = orca.since()
-    while True:
-        time.sleep(0.25)
-        now = orca.since()
-        if now == heard:
-            break
-        heard = now
+    heard = settle(orca)
     if os.environ.get("NOVENIX_ORCA_TRACE"):
         print(f"  {key}: {heard}", flush=True)
     return heard
@@ -277,6 +283,8 @@ class Run:
         self.orca.mark()
         self.session.key("space")
         self.expect(f"{button} to level {level}", lambda u: f"{level}. szint" in u)
+        # The next press waits, as a player's does, until Orca has finished speaking.
+        settle(self.orca)
 
     def read_board(self):
         """Tabs through the 81 cells once, from wherever the focus is, and reads each as Orca
