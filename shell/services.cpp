@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -55,10 +56,16 @@ int readDigits(const QString &s, qsizetype &pos, int base, double &value)
 // On Wayland the toolkit has no means to send an empty title, so the window system is sent the
 // nearest it will send as it stands, a single blank; the window's own title, which assistive
 // technology reads, stays empty. Other window systems show an empty title as it is.
+//
+// It runs at the window's Show event (see BlankTitleOnShow), never through winId(): winId()
+// makes the box a native widget, and a native widget makes every other child of its parent,
+// the game's window, native too, for the rest of the run. On Wayland each of those becomes a
+// subsurface, and the toolkit's Wayland plugin (Qt 6.4) still draws them into the window's
+// own buffer but tells the compositor their damage in their own coordinates, not the
+// window's: a compositor that redraws only what is damaged then leaves the board as it was.
 void clearWindowSystemTitle([[maybe_unused]] QWidget &window)
 {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        window.winId();
         if (QWindow *handle = window.windowHandle())
             handle->setTitle(QStringLiteral(" "));
         return;
@@ -68,7 +75,9 @@ void clearWindowSystemTitle([[maybe_unused]] QWidget &window)
     if (!x11 || !x11->connection())
         return;
     xcb_connection_t *connection = x11->connection();
-    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto id = static_cast<xcb_window_t>(window.internalWinId());
+    if (!id)
+        return;
     const QByteArray utf8 = QByteArrayLiteral("UTF8_STRING");
     const QByteArray netWmName = QByteArrayLiteral("_NET_WM_NAME");
     const auto utf8Cookie = xcb_intern_atom(connection, 0, quint16(utf8.size()), utf8.constData());
@@ -84,6 +93,22 @@ void clearWindowSystemTitle([[maybe_unused]] QWidget &window)
 #endif
 }
 
+// Clears the title the window system shows for the window it watches when that is shown: the
+// toolkit has created the platform window by then (with its transient parent and place) and
+// maps it only after the Show event.
+class BlankTitleOnShow final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            clearWindowSystemTitle(*static_cast<QWidget *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void doEvents()
@@ -93,12 +118,13 @@ void doEvents()
 
 void msgBox(QWidget *owner, const QString &text, const QString &title)
 {
+    BlankTitleOnShow blankTitle;
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
     // OK has the focus: Return, Space and Escape close the box.
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     if (title.isEmpty())
-        clearWindowSystemTitle(box);
+        box.installEventFilter(&blankTitle);
     box.exec();
 }
 
