@@ -355,14 +355,16 @@ class Session:
 
     # What a player sees
 
-    def wait_dealt(self, timeout=60):
+    def wait_dealt(self, timeout=60, what="the deal"):
         """Waits for a deal's reveal to finish: all 81 cells shown and the board standing still."""
         previous = [None]
+        shown = [0]
 
         def settled():
             self.alive()
             s = self.shot()
-            if not all(s.cell_visible(i) for i in range(81)):
+            shown[0] = sum(s.cell_visible(i) for i in range(81))
+            if shown[0] != 81:
                 previous[0] = None
                 return None
             board = s.crop(BOARD)
@@ -371,7 +373,10 @@ class Session:
             previous[0] = board
             return None
 
-        return poll("the reveal to finish", settled, timeout, 0.05)
+        try:
+            return poll(f"the reveal of {what} to finish", settled, timeout, 0.05)
+        except Failure as failure:
+            raise Failure(f"{failure}: the screen shows {shown[0]} of the 81 cells")
 
     def shot_after_input(self, timeout=20):
         """A shot drawn after every input sent so far has been handled.

@@ -76,6 +76,24 @@ def solve(texts):
     return [str(d) for d in grid] if fill() else None
 
 
+def deal(s, level, limit, what="the deal"):
+    """Presses Új játék and waits until the deal stands on the screen in full: all 81 cells shown,
+    the board still, and a fresh deal at the level, `level` empty open cells in every box and
+    givens in the rest. Returns the shot and the seconds it took."""
+    t = time.monotonic()
+    s.click(NEW_GAME)
+    shot = s.wait_dealt(limit, what)
+    took = time.monotonic() - t
+    kinds = [shot.cell_kind(i) for i in range(81)]
+    opens = [i for i in range(81) if kinds[i] == "open"]
+    if kinds.count("given") + len(opens) != 81 or boxes_of(opens) != [level] * 9:
+        raise Failure(f"{what} at level {level} shows these cells: {kinds}")
+    if any(shot.cell_glyph(i) for i in opens):
+        raise Failure(f"an open cell of {what} is not empty")
+    print("%s dealt in %.2f s" % (what, took), flush=True)
+    return shot, took
+
+
 def play(s):
     s.launch()
     shot = s.shot()
@@ -85,18 +103,14 @@ def play(s):
         raise Failure("the info panel is shown at start")
     start_level = shot.crop(LEVEL)
 
-    # Deal at the start level, 2: two open cells in every box.
-    t = time.monotonic()
-    s.click(NEW_GAME)
-    shot = s.wait_dealt()
-    print("dealt in %.2f s" % (time.monotonic() - t), flush=True)
+    # Deal at the start level, 2: two open cells in every box. Its time is the measure of a
+    # deal on this machine: a later deal drawn on the screen in ten times that (and at least
+    # 10 s) is one the screen never shows.
+    shot, first = deal(s, 2, 60, "the first deal")
+    limit = max(10.0, 10 * first)
     kinds = [shot.cell_kind(i) for i in range(81)]
     givens = [i for i in range(81) if kinds[i] == "given"]
     opens = [i for i in range(81) if kinds[i] == "open"]
-    if len(givens) + len(opens) != 81 or boxes_of(opens) != [2] * 9:
-        raise Failure(f"a level-2 deal shows these cells: {kinds}")
-    if any(shot.cell_glyph(i) for i in opens):
-        raise Failure("an open cell of a fresh deal is not empty")
 
     # Mark an open cell with the right button, clear the mark with the left one; a given takes
     # no mark. The given is looked at once the later left click shows its effect.
@@ -194,11 +208,29 @@ def play(s):
     if wrong:
         raise Failure(f"cells that do not show the solution (shown, wanted, dark pixels, kind): {wrong}")
 
-    # The check on the solved board shows the message; Return closes it and the clock stops.
+    # One open cell emptied again is a conflict, even where it comes first in its box: an empty
+    # cell never passes. Such a cell is taken where the deal has one. Filled again, the board
+    # is solved.
+    firsts = [i for i in opens if (i // 9) % 3 == 0 and i % 3 == 0]
+    gap = (firsts or opens)[-1]
+    s.click(cell(gap))
+    s.key("ctrl+a", "BackSpace")
+    texts[gap] = ""
+    where, colour = first_conflict(texts)
+    s.click(CHECK)
+    poll(f"cell {where} to turn {colour}", lambda: s.shot().cell_kind(where) == colour, 10)
+    print(f"cell {gap} emptied{' (first in its box)' if firsts else ''}: cell {where} turns {colour}", flush=True)
+    if s.dialogs():
+        raise Failure("a message box appeared for a board with an empty cell")
+    s.click(cell(gap))
+    s.type(solution[gap])
+    texts[gap] = solution[gap]
+
+    # The check on the solved board shows the message; space closes it and the clock stops.
     s.click(CHECK)
     dialog = poll("the success message", lambda: s.dialogs(), 10)[0]
     print("message box %dx%d" % (dialog.get_geometry().width, dialog.get_geometry().height), flush=True)
-    s.key("Return")
+    s.key("space")
     poll("the message to close", lambda: not s.dialogs(), 10)
     # A tick handled while the message was open may still be drawn after it closes: the time
     # the clock stopped at is read from a screen drawn after the close. Then nothing may move
@@ -211,28 +243,20 @@ def play(s):
         time.sleep(0.1)
     if s.shot_after_input().crop(CLOCK) != stopped:
         raise Failure("the clock still runs after a successful check")
-    # A second check shows the message again; space closes it this time.
+
+    # A second check shows the message again; Return closes it this time, and a new game at
+    # once is drawn in full, as any deal is: the box leaves nothing behind that keeps the
+    # board from the screen.
     s.click(CHECK)
     poll("the success message again", lambda: s.dialogs(), 10)
-    s.key("space")
+    s.key("Return")
     poll("the message to close", lambda: not s.dialogs(), 10)
+    deal(s, 2, limit, "the deal right after a win")
+    clock = s.shot().crop(CLOCK)
+    s.wait_change(CLOCK, clock, 5, "the clock to run again after the win")
 
-    # One open cell emptied again is a conflict, even where it comes first in its box: an empty
-    # cell never passes. Such a cell is taken where the deal has one.
-    firsts = [i for i in opens if (i // 9) % 3 == 0 and i % 3 == 0]
-    gap = (firsts or opens)[-1]
-    s.click(cell(gap))
-    s.key("ctrl+a", "BackSpace")
-    texts[gap] = ""
-    where, colour = first_conflict(texts)
-    s.click(CHECK)
-    poll(f"cell {where} to turn {colour}", lambda: s.shot().cell_kind(where) == colour, 10)
-    print(f"cell {gap} emptied{' (first in its box)' if firsts else ''}: cell {where} turns {colour}", flush=True)
-    if s.dialogs():
-        raise Failure("a message box appeared for a board with an empty cell")
-
-    # The level: "-" to 1 and no lower, "+" up to 9 and no higher; the board stays as it is.
-    # (The board is read once the message box has gone and the board under it is drawn again.)
+    # The level in the middle of that game: "-" to 1 and no lower, "+" up to 9 and no higher;
+    # the board stays as it is.
     board = s.shot_after_input().crop(BOARD)
     level = {}
     s.click(MINUS)
@@ -256,22 +280,24 @@ def play(s):
     if s.shot_after_input().crop(BOARD) != board:
         raise Failure("stepping the level changed the board")
 
-    # The info panel covers the board, and a second press takes it away again.
+    # The info panel covers the board of the running game, whose clock goes on under it, and
+    # a second press takes it away again.
     s.click(INFO)
-    poll("the info panel", lambda: s.shot().panel_shown(), 10)
-    if any(s.shot().cell_visible(i) for i in range(81)):
+    shot = poll("the info panel", lambda: (lambda sh: sh if sh.panel_shown() else None)(s.shot()), 10)
+    if any(shot.cell_visible(i) for i in range(81)):
         raise Failure("cells show through the info panel")
+    s.wait_change(CLOCK, shot.crop(CLOCK), 5, "the clock to tick while the info panel is shown")
     s.click(INFO)
     poll("the board to come back", lambda: s.shot().crop(BOARD) == board, 10)
 
-    # A deal at level 3 starts the stopped clock again.
-    clock = s.shot().crop(CLOCK)
+    # The next game is dealt at level 3.
+    deal(s, 3, limit, "the level-3 deal")
+
+    # Three presses in quick succession: each deal runs inside the one before, and the board
+    # ends with a whole level-3 deal.
     s.click(NEW_GAME)
-    shot = s.wait_dealt()
-    opens = [i for i in range(81) if shot.cell_kind(i) == "open"]
-    if boxes_of(opens) != [3] * 9 or sum(shot.cell_kind(i) == "given" for i in range(81)) != 54:
-        raise Failure("a level-3 deal does not leave three open cells in every box")
-    s.wait_change(CLOCK, clock, 5, "the clock to run again after a new deal")
+    s.click(NEW_GAME)
+    deal(s, 3, limit, "the last of three quick deals")
 
     # Close the window while the next deal is being revealed: the game ends at once, with status 0.
     s.click(NEW_GAME)

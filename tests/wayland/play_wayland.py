@@ -95,13 +95,12 @@ class WaylandSession(novenix_x11.Session):
         os.mkdir(runtime, 0o700)
         sway_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_RUNTIME_DIR": runtime, "HOME": self.tmp,
                     "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_RENDERER_ALLOW_SOFTWARE": "1",
-                    "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_HEADLESS_OUTPUTS": "1",
-                    "WLR_SCENE_DEBUG_DAMAGE": "rerender"}
-        # Every frame drawn whole (the flag for sway 1.7, the variable for later ones, which draw
-        # through wlroots' scene): with damage tracking, the headless output under the software
-        # renderer can show parts of older frames, and the screen would lie about the game.
-        command = ["sway", "-Ddamage=rerender", "--config", os.path.join(self.tmp, "sway.config")]
-        with open(command[3], "w") as f:
+                    "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_HEADLESS_OUTPUTS": "1"}
+        # The compositor draws as a desktop's does, again only where a client says its surface
+        # changed (its damage): what grim reads is what a player sees, and a game that tells the
+        # wrong damage leaves the screen behind, here as there.
+        command = ["sway", "--config", os.path.join(self.tmp, "sway.config")]
+        with open(command[2], "w") as f:
             f.write(f"output HEADLESS-1 resolution {OUTPUT[0]}x{OUTPUT[1]} position 0 0\n"
                     "xwayland disable\nfocus_follows_mouse no\n")
         if os.geteuid() == 0:
