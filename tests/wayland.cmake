@@ -1,6 +1,7 @@
 # The game played natively on Wayland: a headless sway with software rendering, a virtual
-# pointer and keyboard on its seat (novenix_virtual_input), the game with QT_QPA_PLATFORM=wayland,
-# and a Python driver that reads the screen through grim and the windows through sway's IPC.
+# pointer and keyboard on its seat (novenix_virtual_input, with wtype for letters beyond a US
+# layout), the game with QT_QPA_PLATFORM=wayland, and Python drivers that read the screen through
+# grim and the windows through sway's IPC.
 #
 # The virtual input client is built from the two protocols' XML with wayland-scanner and
 # libwayland-client, and takes its keymap from xkbcommon (scripts/packages/wayland.txt). Where
@@ -43,10 +44,15 @@ else()
     set(virtual_input "")
 endif()
 
+# The end-to-end game and the input soak of tests/e2e/, on the compositor (the soak for
+# $NOVENIX_SOAK_SECONDS, default 30, with the clipboard through wl-copy).
 add_test(NAME wayland_play
     COMMAND ${NOVENIX_WAYLAND_PYTHON} -B ${CMAKE_CURRENT_SOURCE_DIR}/wayland/play_wayland.py
             $<TARGET_FILE:novenix> "${virtual_input}")
-set_tests_properties(wayland_play PROPERTIES
+add_test(NAME wayland_soak
+    COMMAND ${NOVENIX_WAYLAND_PYTHON} -B ${CMAKE_CURRENT_SOURCE_DIR}/wayland/soak_wayland.py
+            $<TARGET_FILE:novenix> "${virtual_input}")
+set_tests_properties(wayland_play wayland_soak PROPERTIES
     LABELS wayland
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 600)

@@ -322,6 +322,24 @@ class Session:
         x, y = centre(rect_or_point) if len(rect_or_point) == 4 else rect_or_point
         self.xdo("mousemove", *self.at(x, y), "click", button)
 
+    def double_click(self, point):
+        self.xdo("mousemove", *self.at(*point), "click", "--repeat", 2, "--delay", 30, 1)
+
+    def click_burst(self, point, pauses):
+        """Left clicks at one point, one for each pause, each followed by that many seconds."""
+        args = ["mousemove", *self.at(*point)]
+        for pause in pauses:
+            args += ["click", 1, "sleep", pause]
+        self.xdo(*args)
+
+    def close_menus(self):
+        """Closes an edit menu left open. On X11 a menu is a shown window of its own, which the
+        dialogs are closed with."""
+
+    def focus(self, dialog):
+        """Gives a shown window the keyboard focus."""
+        self.xdo("windowfocus", dialog.id)
+
     def key(self, *keys):
         self.xdo("key", "--delay", 20, *keys)
 

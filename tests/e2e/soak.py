@@ -22,7 +22,7 @@ import sys
 import time
 
 from novenix_x11 import (CHECK, CLOCK, HEIGHT, INFO, LEVEL, MINUS, NEW_GAME, PLUS, WIDTH, Failure, Glyphs, cell,
-                         keypad, main, poll)
+                         centre, keypad, main, poll)
 
 KEYS = ["BackSpace", "Delete", "Tab", "shift+Tab", "Return", "space", "Escape", "Left", "Right", "Home", "End",
         "Up", "Down", "Insert", "ctrl+a", "ctrl+c", "ctrl+x", "ctrl+v", "ctrl+z", "ctrl+y", "shift+Insert",
@@ -175,8 +175,7 @@ class Soak:
         elif kind == "double":
             p = self.target()
             log.append(f"double click {p}")
-            x, y = s.at(*p)
-            s.xdo("mousemove", x, y, "click", "--repeat", 2, "--delay", 30, 1)
+            s.double_click(p)
         elif kind == "drag":
             a, b = self.target(), self.target()
             log.append(f"ctrl-drag {a} -> {b}")
@@ -202,17 +201,12 @@ class Soak:
         elif kind == "new":
             n = rnd.randrange(1, 6)
             log.append(f"new game x{n}")
-            x, y = s.at(NEW_GAME[0] + NEW_GAME[2] // 2, NEW_GAME[1] + NEW_GAME[3] // 2)
-            args = ["mousemove", x, y]
-            for _ in range(n):
-                args += ["click", 1, "sleep", rnd.choice([0, 0.01, 0.05, 0.2])]
-            s.xdo(*args)
+            s.click_burst(centre(NEW_GAME), [rnd.choice([0, 0.01, 0.05, 0.2]) for _ in range(n)])
         elif kind == "level":
             button = rnd.choice([PLUS, MINUS])
             n = rnd.randrange(1, 12)
             log.append(f"{'+' if button == PLUS else '-'} x{n}")
-            x, y = s.at(button[0] + button[2] // 2, button[1] + button[3] // 2)
-            s.xdo("mousemove", x, y, "click", "--repeat", n, "--delay", 10, 1)
+            s.click_burst(centre(button), [0.01] * n)
         else:
             log.append("info")
             s.click(INFO)
@@ -240,7 +234,7 @@ class Soak:
             if not dialogs:
                 break
             try:
-                s.xdo("windowfocus", dialogs[0].id)
+                s.focus(dialogs[0])
             except Failure:
                 pass
             s.key("Escape" if attempt % 2 else "Return")
@@ -250,6 +244,7 @@ class Soak:
                 pass
         if s.dialogs():
             self.fail("a message box does not close")
+        s.close_menus()
         if self.responsive("the info panel to toggle"):
             self.responsive("the info panel to toggle back")
         if s.shot().panel_shown():
@@ -318,9 +313,11 @@ class Soak:
                           f"(reproduce with seed {self.seed})")
 
 
-def soak(s):
-    seconds = float(sys.argv[2] if len(sys.argv) > 2 else os.environ.get("NOVENIX_SOAK_SECONDS", "60"))
-    seed = int(sys.argv[3] if len(sys.argv) > 3 else os.environ.get("NOVENIX_SOAK_SEED", time.time_ns() % 1000000007))
+def soak(s, first=2, seconds="60"):
+    """Runs the soak; SECONDS and SEED stand at sys.argv[first] and after it."""
+    args = sys.argv[first:first + 2]
+    seconds = float(args[0] if args else os.environ.get("NOVENIX_SOAK_SECONDS", seconds))
+    seed = int(args[1] if len(args) > 1 else os.environ.get("NOVENIX_SOAK_SEED", time.time_ns() % 1000000007))
     Soak(s, seed, seconds).run()
 
 

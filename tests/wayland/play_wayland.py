@@ -33,13 +33,22 @@ OUTPUT = (1024, 768)
 # The message box's title as the game sends it on Wayland (the toolkit cannot send an empty one).
 BOX_TITLE = " "
 
-# Evdev codes of the keys the game is played with.
+# Evdev codes of the keys the game is played and soaked with, by their X keysym names.
 KEYS = {str(d): 1 + d for d in range(1, 10)}
-KEYS.update({"0": 11, "a": 30, "x": 45, " ": 57, "space": 57, "Return": 28, "BackSpace": 14, "ctrl": 29})
+KEYS.update({"0": 11, "a": 30, "c": 46, "e": 18, "v": 47, "x": 45, "y": 21, "z": 44, " ": 57, "space": 57,
+             "Return": 28, "BackSpace": 14, "Delete": 111, "Tab": 15, "\t": 15, "Escape": 1, "Left": 105,
+             "Right": 106, "Up": 103, "Down": 108, "Home": 102, "End": 107, "Insert": 110, "KP_5": 76,
+             "KP_Enter": 96, "F1": 59, "minus": 12, "-": 12, "equal": 13, "period": 52, ".": 52, "comma": 51,
+             ",": 51, "slash": 53, "Menu": 127, "ctrl": 29, "Control_L": 29, "Control_R": 97, "shift": 42,
+             "Shift_L": 42})
+# Keys a US layout gives with Shift held.
+SHIFTED = {"plus": "equal", "+": "equal"}
 BUTTONS = {1: 272, 3: 273}
 # The keymap's modifier masks: the compositor tells clients the modifiers a virtual keyboard
 # holds only as it is told them.
-MODIFIERS = {"ctrl": 4}
+MODIFIERS = {"ctrl": 4, "Control_L": 4, "Control_R": 4, "shift": 1, "Shift_L": 1}
+# The clipboard's MIME types for the X selection targets the soak offers its bytes as.
+MIME_TYPES = {"UTF8_STRING": "text/plain;charset=utf-8", "STRING": "text/plain"}
 
 
 class Dialog:
@@ -51,6 +60,7 @@ class Dialog:
 
     def __init__(self, node):
         self.node = node
+        self.id = node["id"]
         self.title = node.get("name")
 
     def get_geometry(self):
@@ -83,7 +93,8 @@ class WaylandSession(novenix_x11.Session):
     # Set-up and tear-down
 
     def _start_server(self):
-        for tool, package in (("sway", "sway"), ("swaymsg", "sway"), ("grim", "grim")):
+        for tool, package in (("sway", "sway"), ("swaymsg", "sway"), ("grim", "grim"), ("wl-copy", "wl-clipboard"),
+                              ("wl-paste", "wl-clipboard"), ("wtype", "wtype")):
             if not shutil.which(tool):
                 raise Failure(f"{tool} is missing: install {package} (scripts/packages/wayland.txt)")
         if not self.virtual_input or not os.access(self.virtual_input, os.X_OK):
@@ -231,8 +242,16 @@ class WaylandSession(novenix_x11.Session):
         """Asks the game's window to close, as the compositor's close binding does."""
         self._swaymsg(f"[pid={self.game.pid} title=\"^{TITLE}$\"]", "kill")
 
+    def close_menus(self):
+        """An edit menu is a popup of the window, which the compositor's tree does not list:
+        Escape closes one if it is open, and nothing else takes Escape but the message box."""
+        self.key("Escape")
+
+    def focus(self, dialog):
+        self._swaymsg(f"[con_id={dialog.id}]", "focus", check=False)
+
     def stop(self):
-        for process in (self.input, self.game, self.sway):
+        for process in (self.clip, self.input, self.game, self.sway):
             if process is not None and process.poll() is None:
                 process.kill()
                 process.wait()
@@ -264,10 +283,17 @@ class WaylandSession(novenix_x11.Session):
     def move(self, x, y):
         self.send("move %d %d" % self.at(x, y))
 
+    def park(self):
+        """Moves the pointer off the game's window: the compositor draws the pointer into the
+        picture grim reads (the headless output has no cursor plane), where it would hide what
+        the window shows under it."""
+        self.send("move %d %d" % (OUTPUT[0] - 1, OUTPUT[1] - 1))
+
     def click(self, rect_or_point, button=1):
         x, y = centre(rect_or_point) if len(rect_or_point) == 4 else rect_or_point
         self.move(x, y)
         self.send(f"button {BUTTONS[button]} 1", f"button {BUTTONS[button]} 0")
+        self.park()
 
     def key_down(self, name):
         self.held |= MODIFIERS.get(name, 0)
@@ -277,9 +303,25 @@ class WaylandSession(novenix_x11.Session):
         self.held &= ~MODIFIERS.get(name, 0)
         self.send(f"key {KEYS[name]} 0", f"mods {self.held}")
 
+    def double_click(self, point):
+        self.move(*point)
+        press, release = f"button {BUTTONS[1]} 1", f"button {BUTTONS[1]} 0"
+        self.send(press, release, "sleep 30", press, release)
+        self.park()
+
+    def click_burst(self, point, pauses):
+        self.move(*point)
+        for pause in pauses:
+            self.send(f"button {BUTTONS[1]} 1", f"button {BUTTONS[1]} 0", "sleep %d" % (pause * 1000))
+        self.park()
+
     def key(self, *keys):
         for chord in keys:
-            names = chord.split("+")
+            names = []
+            for name in chord.split("+") if chord != "+" else ["+"]:
+                names += ["shift", SHIFTED[name]] if name in SHIFTED else [name]
+            if any(name not in KEYS for name in names):
+                raise Failure(f"the virtual keyboard has no key {chord!r}")
             for name in names:
                 self.key_down(name)
             self.send("sleep 20")
@@ -288,7 +330,36 @@ class WaylandSession(novenix_x11.Session):
             self.send("sleep 20")
 
     def type(self, text):
-        self.key(*text)
+        if all(ch in KEYS or ch in SHIFTED for ch in text):
+            self.key(*text)
+            return
+        # Letters the keyboard's US layout lacks: wtype sends them through a virtual keyboard of
+        # its own, whose layout holds them.
+        try:
+            done = subprocess.run(["wtype", "-d", "20", text], env=self.env, capture_output=True, timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"wtype {text!r} hung")
+        if done.returncode != 0:
+            raise Failure(f"wtype {text!r} failed: {done.stderr.decode(errors='replace')}")
+
+    def put_clipboard(self, data, target="UTF8_STRING"):
+        """Offers bytes on the clipboard, as another program would."""
+        mime = MIME_TYPES.get(target, target)
+        if self.clip is not None and self.clip.poll() is None:
+            self.clip.kill()
+            self.clip.wait()
+        self.clip = subprocess.Popen(["wl-copy", "--foreground", "--type", mime], env=self.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.clip.stdin.write(data)
+        self.clip.stdin.close()
+
+        def offered():
+            if self.clip.poll() is not None:
+                raise Failure(f"wl-copy ended with status {self.clip.returncode}")
+            done = subprocess.run(["wl-paste", "--list-types"], env=self.env, capture_output=True, timeout=30)
+            return mime in done.stdout.decode(errors="replace").split("\n")
+
+        poll(f"the clipboard to offer {mime}", offered, 10)
 
     def ctrl_drag(self, source, target, steps=6):
         """With the source cell focused: Ctrl down, press on the source, move, release, Ctrl up."""
@@ -302,6 +373,7 @@ class WaylandSession(novenix_x11.Session):
             self.move(sx + (tx - sx) * k // steps, sy + (ty - sy) * k // steps)
         self.send("sleep 50", f"button {BUTTONS[1]} 0", "sleep 30")
         self.key_up("ctrl")
+        self.park()
 
 
 def shot_of_ppm(data):
