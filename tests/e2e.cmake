@@ -16,3 +16,8 @@ set_tests_properties(e2e_play e2e_soak PROPERTIES
     LABELS x11
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 900)
+# Under AddressSanitizer the resident memory holds the sanitizer's quarantine: the soak prints
+# its figures and does not hold them to the bound.
+if(NOVENIX_SANITIZE)
+    set_property(TEST e2e_soak APPEND PROPERTY ENVIRONMENT "NOVENIX_SOAK_SANITIZED=1")
+endif()

@@ -56,3 +56,6 @@ set_tests_properties(wayland_play wayland_soak PROPERTIES
     LABELS wayland
     ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1"
     TIMEOUT 600)
+if(NOVENIX_SANITIZE)
+    set_property(TEST wayland_soak APPEND PROPERTY ENVIRONMENT "NOVENIX_SOAK_SANITIZED=1")
+endif()

@@ -13,7 +13,9 @@ after the set-up, whose last step is a paste of each kind of random bytes at the
 into the clock box: no input may grow it without bound. The game runs with a fixed threshold
 for the C library's allocator to map large blocks of its own (MALLOC_MMAP_THRESHOLD_), so that
 the memory a long paste needs for a moment is given back when it is freed, and what is measured
-is what the game keeps, not the heap's high-water mark.
+is what the game keeps, not the heap's high-water mark. A game built with AddressSanitizer
+($NOVENIX_SOAK_SANITIZED=1, set by the sanitizer build) keeps freed memory in the sanitizer's
+quarantine, so there the figures are printed and not held to the bound.
 """
 
 import os
@@ -308,7 +310,10 @@ class Soak:
         at_end = resident_kib(self.s.game.pid)
         print(f"soak: resident memory {after_setup} KiB after the set-up, {at_end} KiB at the end: growth "
               f"{at_end - after_setup} KiB (allowed less than {allowed})", flush=True)
-        if at_end - after_setup >= allowed:
+        if os.environ.get("NOVENIX_SOAK_SANITIZED") == "1":
+            print("soak: under AddressSanitizer, whose quarantine keeps freed memory resident, the growth is not "
+                  "held to the bound", flush=True)
+        elif at_end - after_setup >= allowed:
             raise Failure(f"the game's resident memory grew by {at_end - after_setup} KiB over the soak "
                           f"(reproduce with seed {self.seed})")
 
