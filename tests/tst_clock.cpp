@@ -155,7 +155,8 @@ void ClockTest::newGameRestartsStoppedClock()
     QCOMPARE(countersAtPump, 0);
     QCOMPARE(shownAtPump, QStringLiteral("03:04:05"));
     QVERIFY(form.Timer2->isEnabled());
-    NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 5000));
+    // The first tick, one second after the deal; a minute is beyond any load.
+    NOVENIX_QTRY(QTRY_VERIFY2_WITH_TIMEOUT(!written.isEmpty(), "no tick of the clock within 60 s of the deal", 60000));
     QCOMPARE(written.first(), QStringLiteral("00:00:01"));
 }
 

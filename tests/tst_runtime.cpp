@@ -216,23 +216,44 @@ void RuntimeTest::pumpDeliversPendingInput()
 }
 
 // Enabling the clock's timer while it runs does not start its second again: the tick comes
-// one interval after the first enabling. (Restarted, it would come 0.9 s later than that.)
+// one interval after the first enabling, not one interval after the second. A timer restarted
+// at the second enabling can tick no earlier than 950 ms after it (a coarse timer's 5 %), so a
+// tick before that shows the interval ran on. On a busy machine the tick may come late, or
+// before the second enabling; such a try shows nothing either way and is made again. A timer
+// that restarts fails every try.
 void RuntimeTest::timerEnabledAgainKeepsItsInterval()
 {
-    QObject owner;
-    rt::Timer timer(&owner, 1000);
-    QSignalSpy ticks(&timer, &rt::Timer::timer);
-    QElapsedTimer clock;
-    clock.start();
-    timer.setEnabled(true);
-    QTest::qWait(900);
-    QCOMPARE(ticks.count(), 0);
-    timer.setEnabled(true);
-    QVERIFY(timer.isEnabled());
-    QVERIFY(ticks.wait(3000));
-    QVERIFY2(clock.elapsed() < 1450, qPrintable(QStringLiteral("first tick after %1 ms").arg(clock.elapsed())));
-    timer.setEnabled(false);
-    QVERIFY(!timer.isEnabled());
+    constexpr int kInterval = 1000;
+    constexpr qint64 kEarliestRestartedTick = kInterval * 95 / 100;
+    constexpr int kTries = 20;
+    QStringList tries;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        QObject owner;
+        rt::Timer timer(&owner, kInterval);
+        QSignalSpy ticks(&timer, &rt::Timer::timer);
+        QElapsedTimer clock;
+        clock.start();
+        timer.setEnabled(true);
+        // Halfway through the interval, the events handled meanwhile.
+        while (clock.elapsed() < kInterval / 2)
+            QTest::qWait(10);
+        const qint64 enabledAgainAt = clock.elapsed();
+        const bool tickedBefore = ticks.count() > 0;
+        timer.setEnabled(true);
+        QVERIFY(timer.isEnabled());
+        // Some tick comes unless the timer is dead; 60 s is beyond any load.
+        QVERIFY2(!ticks.isEmpty() || ticks.wait(60000), "no tick within 60 s of enabling the timer");
+        const qint64 tickedAt = clock.elapsed();
+        timer.setEnabled(false);
+        QVERIFY(!timer.isEnabled());
+        if (!tickedBefore && tickedAt - enabledAgainAt < kEarliestRestartedTick)
+            return;
+        tries << (tickedBefore ? QStringLiteral("ticked before the second enabling at %1 ms").arg(enabledAgainAt)
+                               : QStringLiteral("enabled again at %1 ms, ticked at %2 ms").arg(enabledAgainAt).arg(tickedAt));
+    }
+    QFAIL(qPrintable(QStringLiteral("in %1 tries the tick never came before a restarted timer's could: %2")
+                         .arg(kTries)
+                         .arg(tries.join(QStringLiteral("; ")))));
 }
 
 void RuntimeTest::randomValuesLieInUnitInterval()

@@ -26,8 +26,17 @@ QImage grabAtScale(const QString &dir, int scale)
     grab.setProcessEnvironment(environment);
     grab.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     grab.start(QStringLiteral(NOVENIX_GRAB_WINDOW), {file});
-    if (!grab.waitForFinished(60000) || grab.exitStatus() != QProcess::NormalExit || grab.exitCode() != 0)
+    // A limit for a grab that hangs only: under the sanitizers a loaded machine takes seconds.
+    if (!grab.waitForFinished(180000)) {
+        qWarning("the grab at scale %d did not end within 180 s", scale);
+        grab.kill();
+        grab.waitForFinished();
         return {};
+    }
+    if (grab.exitStatus() != QProcess::NormalExit || grab.exitCode() != 0) {
+        qWarning("the grab at scale %d failed with status %d", scale, grab.exitCode());
+        return {};
+    }
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 

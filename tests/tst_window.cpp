@@ -561,8 +561,10 @@ void WindowTest::closingDuringRevealEndsProgram()
     probe.setProgram(QStringLiteral(NOVENIX_CLOSING_PROBE));
     probe.start();
     QVERIFY2(probe.waitForStarted(), qPrintable(probe.errorString()));
-    // The whole reveal takes well over 81 pauses of 5 ms; a closed window ends at once.
-    QVERIFY2(probe.waitForFinished(10000), "the probe did not end after closing its window");
+    // A closed window ends the program at once; one that ran on would finish the reveal and
+    // print so, which the lines below see. The limit is for a probe that hangs: a loaded
+    // machine under the sanitizers may take several seconds just to start it.
+    QVERIFY2(probe.waitForFinished(180000), "the probe did not end within 180 s of its start");
     const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
     QCOMPARE(probe.exitCode(), 0);

@@ -43,9 +43,20 @@ QPoint centreIn(const Form1 &form, const QWidget *widget)
 
 bool showActive(QWidget &window)
 {
+    // On a real X server the window is exposed and activated by the server's events, which a
+    // loaded machine running the sanitizers may deliver seconds later; a minute is beyond that.
+    constexpr int kLimit = 60000;
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowActive(&window);
+    if (!QTest::qWaitForWindowExposed(&window, kLimit)) {
+        qWarning("the window was not exposed within %d s", kLimit / 1000);
+        return false;
+    }
+    if (!QTest::qWaitForWindowActive(&window, kLimit)) {
+        qWarning("the window did not become the active one within %d s", kLimit / 1000);
+        return false;
+    }
+    return true;
 }
 
 } // namespace testing

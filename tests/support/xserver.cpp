@@ -6,6 +6,15 @@
 
 namespace testing {
 
+namespace {
+
+// Limits that only a fault reaches: a server or a program that does not start, a copy that
+// hangs. A loaded machine running the sanitizers takes seconds for what takes a fraction.
+constexpr int kStartLimit = 60000;
+constexpr int kRunLimit = 480000;
+
+} // namespace
+
 XRun runOnPrivateXServer()
 {
     return runOnPrivateXServer({}, {});
@@ -22,8 +31,8 @@ XRun runOnPrivateXServer(const QStringList &arguments, const EnvironmentAdjustme
     server.setProcessChannelMode(QProcess::SeparateChannels);
     server.setStandardErrorFile(QProcess::nullDevice()); // nobody reads it while the child runs
     server.start();
-    if (!server.waitForStarted(10000)) {
-        run.output = QStringLiteral("Xvfb does not start");
+    if (!server.waitForStarted(kStartLimit)) {
+        run.output = QStringLiteral("Xvfb did not start within %1 s: %2").arg(kStartLimit / 1000).arg(server.errorString());
         return run;
     }
     const auto stopServer = qScopeGuard([&server] {
@@ -33,12 +42,15 @@ XRun runOnPrivateXServer(const QStringList &arguments, const EnvironmentAdjustme
             server.waitForFinished(5000);
         }
     });
+    // Xvfb writes its display number once it takes connections.
     QByteArray display;
-    while (!display.contains('\n') && server.waitForReadyRead(10000))
+    while (!display.contains('\n') && server.waitForReadyRead(kStartLimit))
         display += server.readAllStandardOutput();
     display = display.trimmed();
     if (display.isEmpty()) {
-        run.output = QStringLiteral("Xvfb names no display");
+        run.output = server.state() == QProcess::NotRunning
+                         ? QStringLiteral("Xvfb ended (status %1) before naming its display").arg(server.exitCode())
+                         : QStringLiteral("Xvfb named no display within %1 s").arg(kStartLimit / 1000);
         return run;
     }
 
@@ -55,15 +67,21 @@ XRun runOnPrivateXServer(const QStringList &arguments, const EnvironmentAdjustme
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForStarted(10000)) {
-        run.output = QStringLiteral("the copy on the X server does not start");
+    if (!child.waitForStarted(kStartLimit)) {
+        run.output = QStringLiteral("the copy on the X server did not start within %1 s: %2")
+                         .arg(kStartLimit / 1000)
+                         .arg(child.errorString());
         return run;
     }
-    if (!child.waitForFinished(180000)) {
+    const bool finished = child.waitForFinished(kRunLimit);
+    if (!finished) {
         child.kill();
-        child.waitForFinished(5000);
+        child.waitForFinished(kStartLimit);
     }
     run.output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        run.output += QStringLiteral("\n(the copy on the X server did not end within %1 s and was killed)")
+                          .arg(kRunLimit / 1000);
     run.passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     for (const QString &line : run.output.split(u'\n'))
         if (line.startsWith(QStringLiteral("Totals:")))

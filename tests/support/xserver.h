@@ -16,7 +16,7 @@ struct XRun {
 };
 
 // Starts Xvfb, runs this program again on it (QT_QPA_PLATFORM=xcb, no session bus) and
-// waits for it, at most three minutes; the server is stopped afterwards. The copy decides what
+// waits for it, at most eight minutes; the server is stopped afterwards. The copy decides what
 // to run by the platform it finds itself on.
 [[nodiscard]] XRun runOnPrivateXServer();
 
