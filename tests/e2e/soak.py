@@ -65,6 +65,14 @@ def resident_kib(pid):
     raise Failure(f"no resident memory reported for process {pid}")
 
 
+def cpu_seconds(pid):
+    """The processor time a process has used so far, user and system, in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        # The fields after the command's name, which is in parentheses and may hold blanks.
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def random_bytes(rnd, length=None, kind=None):
     if length is None:
         length = rnd.choice([1, 2, 3, 5, 16, 100, 1000, 10000, 100000])
@@ -221,10 +229,22 @@ class Soak:
         s.alive()
         shown = s.shot().panel_shown()
         s.click(INFO)
+        # A game that spins without answering uses processor time; one starved of it by a busy
+        # machine does not, and is given the time it needs. A game that waits on something that
+        # never comes uses none, and is caught by the limit of minutes.
+        started = cpu_seconds(s.game.pid)
+
+        def answered_or_spun():
+            if s.shot().panel_shown() != shown:
+                return "answered"
+            return "spun" if cpu_seconds(s.game.pid) - started > 20 else None
+
         try:
-            poll(what, lambda: s.shot().panel_shown() != shown, 20)
+            outcome = poll(what, answered_or_spun, 300)
         except Failure as failure:
             self.fail(f"the game does not answer: {failure}")
+        if outcome == "spun":
+            self.fail(f"the game does not answer: 20 s of its processor time went by waiting for {what}")
         return not shown
 
     def settle(self):
