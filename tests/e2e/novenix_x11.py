@@ -264,6 +264,10 @@ class Session:
         if code is not None:
             raise Failure(f"the game ended with status {code}; its output:\n{self.game_output()}")
 
+    def server_logs(self):
+        """What the display server wrote, as (name, text) pairs, shown when a test fails."""
+        return []
+
     def game_output(self):
         return tail(os.path.join(self.tmp, "game.out"), 4000)
 
@@ -441,6 +445,8 @@ def main(run, session_class=None, arguments=("PATH-TO-NOVENIX",)):
             out = session.game_output()
             if out:
                 print("game output:\n" + out)
+            for name, text in session.server_logs():
+                print(f"{name}:\n{text}")
             session.stop()
         sys.exit(1)
     except BaseException:

@@ -232,6 +232,11 @@ class WaylandSession(novenix_x11.Session):
         if self.sway.poll() is not None:
             raise Failure(f"sway ended with status {self.sway.returncode}:\n{self._sway_log()}")
 
+    def server_logs(self):
+        return [(name, text) for name, text in (("sway's log", self._sway_log()),
+                                                 ("the virtual input's log", novenix_x11.tail(
+                                                     os.path.join(self.tmp, "input.log"), 2000))) if text]
+
     def game_output(self):
         out = super().game_output()
         if 'platform plugin "wayland"' in out:
