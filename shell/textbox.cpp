@@ -213,20 +213,23 @@ void TextBox::applyBackColor()
 
 void TextBox::paintEvent(QPaintEvent *event)
 {
-    if (m_appearance == Appearance::Sunken) {
-        QLineEdit::paintEvent(event);
-        return;
-    }
-    {
+    if (m_appearance == Appearance::Flat) {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Base));
     }
     QLineEdit::paintEvent(event);
-    // One pixel just inside the edge, in the ink of the text, as wide on every side at any
-    // screen scale.
     QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::Text), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QColor ink = palette().color(QPalette::Text);
+    // The frame's edge, or a flat box's: one pixel just inside it, in the ink of the text, as
+    // wide on every side at any screen scale.
+    const int edge = m_appearance == Appearance::Flat ? 1 : 2;
+    if (m_appearance == Appearance::Flat) {
+        painter.setPen(QPen(ink, 1));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    // The focus, steady: a caret blinks, and a locked box has none.
+    if (hasFocus())
+        drawFocusRing(painter, rect().adjusted(edge, edge, -edge, -edge), ink);
 }
 
 void TextBox::mousePressEvent(QMouseEvent *event)
