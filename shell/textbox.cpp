@@ -13,7 +13,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
-#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <limits>
@@ -185,24 +184,22 @@ void TextBox::swapEdit(LastEdit next)
 
 QRect TextBox::characterRect(int position) const
 {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    const QRect area =
-        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
-    const QFontMetrics metrics(font());
     const QString shown = text();
-    const int width = metrics.horizontalAdvance(shown);
-    const Qt::Alignment horizontal =
-        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
-    int left = area.left();
-    if (horizontal & Qt::AlignHCenter)
-        left += (area.width() - width) / 2;
-    else if (horizontal & Qt::AlignRight)
-        left += area.width() - width;
-    const qsizetype at = std::clamp<qsizetype>(position, 0, shown.size());
-    left += metrics.horizontalAdvance(shown.left(at));
-    const int top = area.top() + (area.height() - metrics.height()) / 2;
-    return QRect(left, top, metrics.horizontalAdvance(shown.mid(at, 1)), metrics.height());
+    if (shown.isEmpty())
+        return QRect();
+    const qsizetype at = std::clamp<qsizetype>(position, 0, shown.size() - 1);
+    const QFontMetrics metrics(font());
+    // Where the line edit drew the text last, which its alignment and its margins decide: the
+    // caret goes behind the first character once a point passes that character's middle.
+    // (cursorPositionAt() only reads, though the line edit does not say so.)
+    auto &box = const_cast<TextBox &>(*this);
+    const int middle = height() / 2;
+    int flip = 0;
+    while (flip < width() && box.cursorPositionAt(QPoint(flip, middle)) == 0)
+        ++flip;
+    const int origin = flip - metrics.horizontalAdvance(shown.left(1)) / 2;
+    const int left = origin + metrics.horizontalAdvance(shown.left(at));
+    return QRect(left, cursorRect().top(), metrics.horizontalAdvance(shown.mid(at, 1)), metrics.height());
 }
 
 void TextBox::applyBackColor()
