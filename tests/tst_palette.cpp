@@ -14,6 +14,7 @@
 #include "support/xserver.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -204,6 +205,43 @@ private slots:
 
     void focusSeenOnEachDesktop_data() { legibleOnEachDesktop_data(); }
     void focusSeenOnEachDesktop() { runOnDesktop("focusIsSeenOnEveryControl"); }
+
+    // Text on the button face (the credits on the info panel) keeps its own ink where that stands
+    // out at 4.5:1, else takes the face's text colour, and where neither does, black or white,
+    // whichever stands out more; on palettes no desktop above hands over.
+    void legibleInkOnTheFace_data()
+    {
+        QTest::addColumn<QColor>("face");
+        QTest::addColumn<QColor>("faceText");
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QColor>("expected");
+        const QColor black(0, 0, 0), white(255, 255, 255);
+        QTest::newRow("ink legible") << QColor(240, 240, 240) << QColor(20, 20, 20) << black << black;
+        QTest::newRow("ink legible, face text not") << QColor(240, 240, 240) << QColor(230, 230, 230) << black << black;
+        QTest::newRow("face text legible") << QColor(40, 40, 40) << QColor(250, 250, 250) << black << QColor(250, 250, 250);
+        QTest::newRow("neither, dark face") << QColor(60, 60, 60) << QColor(70, 70, 70) << black << white;
+        QTest::newRow("neither, light face") << QColor(200, 200, 200) << QColor(190, 190, 190) << white << black;
+        // Grey faces, where black and white come close: the one that stands out more.
+        QTest::newRow("neither, mid grey, black better") << QColor(128, 128, 128) << QColor(140, 140, 140)
+                                                         << QColor(120, 120, 120) << black;
+        QTest::newRow("neither, mid grey, white better") << QColor(110, 110, 110) << QColor(120, 120, 120)
+                                                         << QColor(100, 100, 100) << white;
+    }
+
+    void legibleInkOnTheFace()
+    {
+        QFETCH(QColor, face);
+        QFETCH(QColor, faceText);
+        QFETCH(QColor, ink);
+        QFETCH(QColor, expected);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        QPalette colours = before;
+        colours.setColor(QPalette::Button, face);
+        colours.setColor(QPalette::ButtonText, faceText);
+        QApplication::setPalette(colours);
+        QCOMPARE(rt::legibleInkOn(rt::colour::ButtonFace, ink), expected);
+    }
 
 private:
     // Runs the copy's test `function` on the desktop of the current row.
