@@ -217,16 +217,16 @@ void TextBox::paintEvent(QPaintEvent *event)
     QLineEdit::paintEvent(event);
     QPainter painter(this);
     const QColor ink = palette().color(QPalette::Text);
-    // The frame's edge, or a flat box's: one pixel just inside it, in the ink of the text, as
-    // wide on every side at any screen scale.
-    const int edge = m_appearance == Appearance::Flat ? 1 : 2;
+    // A flat box's edge: one pixel just inside it, in the ink of the text, as wide on every side
+    // at any screen scale.
     if (m_appearance == Appearance::Flat) {
         painter.setPen(QPen(ink, 1));
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    // The focus, steady: a caret blinks, and a locked box has none.
+    // The focus, steady (a caret blinks, and a locked box has none): just inside the edge, over
+    // the inner line of a frame, and clear of the text.
     if (hasFocus())
-        drawFocusRing(painter, rect().adjusted(edge, edge, -edge, -edge), ink);
+        drawFocusRing(painter, rect().adjusted(1, 1, -1, -1), ink);
 }
 
 void TextBox::mousePressEvent(QMouseEvent *event)
