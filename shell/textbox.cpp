@@ -185,9 +185,9 @@ void TextBox::swapEdit(LastEdit next)
 QRect TextBox::characterRect(int position) const
 {
     const QString shown = text();
-    if (shown.isEmpty())
+    if (position < 0 || position >= shown.size())
         return QRect();
-    const qsizetype at = std::clamp<qsizetype>(position, 0, shown.size() - 1);
+    const qsizetype at = position;
     const QFontMetrics metrics(font());
     // Where the line edit drew the text last, which its alignment and its margins decide: the
     // caret goes behind the first character once a point passes that character's middle.

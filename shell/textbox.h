@@ -58,7 +58,7 @@ public:
     void redoEdit();
 
     // Where the character at `position` is drawn, in the box's own coordinates: as the box was
-    // last painted, so with its alignment and margins. An empty box has no characters to place.
+    // last painted, so with its alignment and margins; an empty rectangle where no character is.
     [[nodiscard]] QRect characterRect(int position) const;
 
 signals:

@@ -893,6 +893,8 @@ void AccessibilityTest::charactersStandWhereTheyAreDrawn()
             QVERIFY2(std::abs(place.left() - (local(iface->characterRect(k - 1)).right() + 1)) <= 1,
                      qPrintable(QStringLiteral("character %1").arg(k)));
     }
+    // Past the end there is no character.
+    QVERIFY(iface->characterRect(int(text.size())).isEmpty());
 }
 
 QTEST_MAIN(AccessibilityTest)
