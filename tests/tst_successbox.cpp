@@ -6,6 +6,7 @@
 #include "support/xserver.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QScreen>
 #include <QtTest>
@@ -19,17 +20,25 @@
 namespace {
 
 // Presses the check on a solved board and runs `whileOpen` on the success box once it shows,
-// from a timer inside the box's own event loop; then closes the box. False if no box showed.
+// from a timer inside the box's own event loop; then closes the box. False if no box showed, or
+// if the box never reached the screen (it is closed after 20 s then, so that the test ends).
 bool withSuccessBox(Form1 &form, const std::function<void(QMessageBox &)> &whileOpen)
 {
     testing::loadBoard(form, testing::basePattern());
     bool shown = false;
+    QElapsedTimer waited;
+    waited.start();
     QTimer closer;
     closer.setInterval(5);
     QObject::connect(&closer, &QTimer::timeout, &form, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+        if (!box || !box->isVisible())
             return;
+        if (!box->windowHandle() || !box->windowHandle()->isExposed()) {
+            if (waited.elapsed() > 20000)
+                box->reject();
+            return;
+        }
         shown = true;
         closer.stop();
         whileOpen(*box);
@@ -73,7 +82,7 @@ private slots:
                                     boxCentre = box.frameGeometry().center();
                                     modality = box.windowModality();
                                 }),
-                 "no success box showed");
+                 "no success box reached the screen");
         QCOMPARE(parent, &form);
         QCOMPARE(transientParent, form.windowHandle());
         QVERIFY(modality != Qt::NonModal);
@@ -119,7 +128,7 @@ private slots:
                                         transientFor = *static_cast<xcb_window_t *>(xcb_get_property_value(property));
                                     std::free(property);
                                 }),
-                 "no success box showed");
+                 "no success box reached the screen");
         QCOMPARE(transientFor, static_cast<xcb_window_t>(form.winId()));
 #else
         QSKIP("built without the X connection");
