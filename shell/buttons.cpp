@@ -6,7 +6,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 namespace rt {
 namespace {
@@ -56,6 +55,16 @@ CommandButton::CommandButton(QWidget *parent, const QString &caption)
     installAccessibleControls();
 }
 
+void CommandButton::paintEvent(QPaintEvent *event)
+{
+    QPushButton::paintEvent(event);
+    // The style's own focus frame may stand out little on the desktop's palette.
+    if (hasFocus()) {
+        QPainter painter(this);
+        drawFocusRing(painter, rect().adjusted(3, 3, -3, -3), palette().color(QPalette::ButtonText));
+    }
+}
+
 void CommandButton::keyPressEvent(QKeyEvent *event)
 {
     if (!pressedByReturn(*this, event))
@@ -80,12 +89,6 @@ PictureButton::PictureButton(QWidget *parent, quint32 faceColour, const QString 
 {
     installAccessibleControls();
     setFocusPolicy(Qt::StrongFocus);
-    // Whatever the style draws on the face in a text colour, its focus frame for one, is in
-    // the face's ink.
-    QPalette colours = palette();
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
-        colours.setColor(role, inkOn(m_faceColour));
-    setPalette(colours);
 }
 
 QSize PictureButton::sizeHint() const
@@ -107,12 +110,8 @@ void PictureButton::paintEvent(QPaintEvent *)
     m_picture.render(&painter, QRectF(pictureRect));
     painter.restore();
 
-    if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = rect().adjusted(4, 4, -4, -4);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    if (hasFocus())
+        drawFocusRing(painter, rect().adjusted(3, 3, -3, -3), inkOn(m_faceColour));
 }
 
 void PictureButton::keyPressEvent(QKeyEvent *event)

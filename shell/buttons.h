@@ -7,7 +7,8 @@
 
 namespace rt {
 
-// A command button with a caption. Space, Return and Enter press it while it has the focus.
+// A command button with a caption. Space, Return and Enter press it while it has the focus,
+// and a ring in its text colour shows the focus.
 class CommandButton : public QPushButton {
     Q_OBJECT
 
@@ -15,6 +16,7 @@ public:
     CommandButton(QWidget *parent, const QString &caption);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
 
@@ -39,7 +41,7 @@ private:
 
 // A command button painted all over in its face colour, with a vector picture centred on it
 // and no caption; where the picture is wider than the face, its sides are cut off. Space,
-// Return and Enter press it while it has the focus.
+// Return and Enter press it while it has the focus, and a ring in the face's ink shows the focus.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 #include "shell/colour.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -82,6 +83,16 @@ void setColours(QWidget &widget, quint32 code, QPalette::ColorRole background, Q
     colours.setColor(background, toQColor(code));
     colours.setColor(foreground, inkOn(code));
     widget.setPalette(colours);
+}
+
+void drawFocusRing(QPainter &painter, const QRect &rect, const QColor &ink)
+{
+    constexpr int kWidth = 2;
+    const int x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    painter.fillRect(QRect(x, y, w, kWidth), ink);
+    painter.fillRect(QRect(x, y + h - kWidth, w, kWidth), ink);
+    painter.fillRect(QRect(x, y, kWidth, h), ink);
+    painter.fillRect(QRect(x + w - kWidth, y, kWidth, h), ink);
 }
 
 } // namespace rt

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QtGlobal>
 
+class QPainter;
 class QWidget;
 
 namespace rt::colour {
@@ -31,5 +32,10 @@ namespace rt {
 // Paints `background` of the widget's palette in the colour of `code` and `foreground`, the
 // role its text is drawn in, in the ink that goes with it.
 void setColours(QWidget &widget, quint32 code, QPalette::ColorRole background, QPalette::ColorRole foreground);
+
+// The keyboard focus on a control: a ring two pixels wide along the inside of `rect`, in `ink`,
+// the colour of the control's own text, which stands out from what the control stands on on any
+// palette; so the ring does too, whatever the style draws for the focus.
+void drawFocusRing(QPainter &painter, const QRect &rect, const QColor &ink);
 
 } // namespace rt

@@ -4,6 +4,8 @@
 #include "shell/accessiblecontrols.h"
 #include "shell/colour.h"
 
+#include <QPainter>
+
 namespace rt {
 
 // PictureBox
@@ -18,6 +20,15 @@ PictureBox::PictureBox(QWidget *parent, quint32 background)
     setAutoFillBackground(true);
     // Labels inside take the ink of the background.
     setColours(*this, background, QPalette::Window, QPalette::WindowText);
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        drawFocusRing(painter, rect(), inkOn(colour::ButtonFace));
+    }
 }
 
 } // namespace rt

@@ -11,6 +11,11 @@ class PictureBox : public QFrame {
 
 public:
     PictureBox(QWidget *parent, quint32 background);
+
+protected:
+    // While it has the focus, a ring takes the place of its border, in the ink of the window's
+    // face, whose shades the border is drawn in.
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace rt

@@ -13,7 +13,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyleHints>
-#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <limits>
@@ -185,24 +184,22 @@ void TextBox::swapEdit(LastEdit next)
 
 QRect TextBox::characterRect(int position) const
 {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    const QRect area =
-        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
-    const QFontMetrics metrics(font());
     const QString shown = text();
-    const int width = metrics.horizontalAdvance(shown);
-    const Qt::Alignment horizontal =
-        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
-    int left = area.left();
-    if (horizontal & Qt::AlignHCenter)
-        left += (area.width() - width) / 2;
-    else if (horizontal & Qt::AlignRight)
-        left += area.width() - width;
-    const qsizetype at = std::clamp<qsizetype>(position, 0, shown.size());
-    left += metrics.horizontalAdvance(shown.left(at));
-    const int top = area.top() + (area.height() - metrics.height()) / 2;
-    return QRect(left, top, metrics.horizontalAdvance(shown.mid(at, 1)), metrics.height());
+    if (position < 0 || position >= shown.size())
+        return QRect();
+    const qsizetype at = position;
+    const QFontMetrics metrics(font());
+    // Where the line edit drew the text last, which its alignment and its margins decide: the
+    // caret goes behind the first character once a point passes that character's middle.
+    // (cursorPositionAt() only reads, though the line edit does not say so.)
+    auto &box = const_cast<TextBox &>(*this);
+    const int middle = height() / 2;
+    int flip = 0;
+    while (flip < width() && box.cursorPositionAt(QPoint(flip, middle)) == 0)
+        ++flip;
+    const int origin = flip - metrics.horizontalAdvance(shown.left(1)) / 2;
+    const int left = origin + metrics.horizontalAdvance(shown.left(at));
+    return QRect(left, cursorRect().top(), metrics.horizontalAdvance(shown.mid(at, 1)), metrics.height());
 }
 
 void TextBox::applyBackColor()
@@ -213,20 +210,23 @@ void TextBox::applyBackColor()
 
 void TextBox::paintEvent(QPaintEvent *event)
 {
-    if (m_appearance == Appearance::Sunken) {
-        QLineEdit::paintEvent(event);
-        return;
-    }
-    {
+    if (m_appearance == Appearance::Flat) {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Base));
     }
     QLineEdit::paintEvent(event);
-    // One pixel just inside the edge, in the ink of the text, as wide on every side at any
-    // screen scale.
     QPainter painter(this);
-    painter.setPen(QPen(palette().color(QPalette::Text), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    const QColor ink = palette().color(QPalette::Text);
+    // A flat box's edge: one pixel just inside it, in the ink of the text, as wide on every side
+    // at any screen scale.
+    if (m_appearance == Appearance::Flat) {
+        painter.setPen(QPen(ink, 1));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    // The focus, steady (a caret blinks, and a locked box has none): just inside the edge, over
+    // the inner line of a frame, and clear of the text.
+    if (hasFocus())
+        drawFocusRing(painter, rect().adjusted(1, 1, -1, -1), ink);
 }
 
 void TextBox::mousePressEvent(QMouseEvent *event)

@@ -57,7 +57,8 @@ public:
     void undoEdit();
     void redoEdit();
 
-    // Where the character at `position` is drawn, in the box's own coordinates.
+    // Where the character at `position` is drawn, in the box's own coordinates: as the box was
+    // last painted, so with its alignment and margins; an empty rectangle where no character is.
     [[nodiscard]] QRect characterRect(int position) const;
 
 signals:

@@ -125,6 +125,9 @@ private slots:
     void nestedDealIsAnnouncedOnce();
     void focusedCellTellsAtOnce();
     void textIsReadAsShown();
+    void buttonsOfferThePressFirst();
+    void charactersStandWhereTheyAreDrawn_data();
+    void charactersStandWhereTheyAreDrawn();
 
 private:
     // A new game, and the wait until every cell has told what it took while it was hidden.
@@ -802,6 +805,96 @@ void AccessibilityTest::textIsReadAsShown()
         QCOMPARE(text->offsetAtPoint(place.center() - QPoint(place.width() / 4, 0)), k);
     }
     clock->setText(QStringLiteral("00:00:00"));
+}
+
+
+// A screen reader's "click" runs a button's first action: that is the press, on every button.
+void AccessibilityTest::buttonsOfferThePressFirst()
+{
+    Form1 &f = *m_form;
+    f.Picture2->show(); // so that the donate button is there to press
+    const auto hide = qScopeGuard([&f] { f.Picture2->hide(); });
+    std::vector<QAbstractButton *> buttons{f.Command1, f.Command8, f.Command11, f.Command12, f.Command9, f.Command10};
+    buttons.insert(buttons.end(), f.Command13.begin(), f.Command13.end());
+    for (QAbstractButton *button : buttons) {
+        QAccessibleActionInterface *actions = accessible(button)->actionInterface();
+        QVERIFY(actions);
+        const QStringList names = actions->actionNames();
+        QVERIFY2(!names.isEmpty() && names.first() == QAccessibleActionInterface::pressAction(),
+                 qPrintable(accessible(button)->text(QAccessible::Name) + QStringLiteral(": ") + names.join(u',')));
+    }
+    // And the first action presses.
+    const QString level = f.Text3->text();
+    QAccessibleActionInterface *up = accessible(f.Command9)->actionInterface();
+    up->doAction(up->actionNames().first());
+    NOVENIX_QTRY(QTRY_COMPARE(f.Text3->text(), rt::str(std::min(9.0, rt::val(level) + 1))));
+    f.Text3->setText(level);
+}
+
+// Where a box tells a magnifier or a braille display its characters stand is where they are
+// drawn: the ink of the first character starts at the left of its place, that of the last ends at
+// the right of its place, and the digits stand on the baseline of the line the places span. The
+// cells and the level are centred, the clock starts at the left.
+void AccessibilityTest::charactersStandWhereTheyAreDrawn_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cell, 8") << "cell" << "8";
+    QTest::newRow("cell, 1") << "cell" << "1";
+    QTest::newRow("level, 8") << "level" << "8";
+    QTest::newRow("level, 1") << "level" << "1";
+    QTest::newRow("clock") << "clock" << "00:12:34";
+    QTest::newRow("clock, short") << "clock" << "7";
+}
+
+void AccessibilityTest::charactersStandWhereTheyAreDrawn()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    rt::TextBox *target = box == u"cell"    ? m_form->cell(firstCell(board::colour::White))
+                        : box == u"level"   ? m_form->Text3
+                                            : m_form->Text4;
+    const QString before = target->text();
+    const auto restore = qScopeGuard([&] { target->setText(before); });
+    target->setText(text);
+    target->clearFocus(); // no focus ring, caret or selection on the picture
+    QVERIFY(target->isVisible());
+
+    // The ink: what stands out from the box's background, inside its frame or edge.
+    const QImage shot = target->grab().toImage();
+    const QColor base = target->palette().color(QPalette::Base);
+    QRect ink;
+    for (int y = 3; y < shot.height() - 3; ++y)
+        for (int x = 3; x < shot.width() - 3; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - base.red()) + std::abs(c.green() - base.green()) + std::abs(c.blue() - base.blue()) > 300)
+                ink |= QRect(x, y, 1, 1);
+        }
+    QVERIFY(!ink.isEmpty());
+
+    QAccessibleTextInterface *iface = accessible(target)->textInterface();
+    const auto local = [target](QRect r) { return QRect(target->mapFromGlobal(r.topLeft()), r.size()); };
+    const QRect first = local(iface->characterRect(0));
+    const QRect last = local(iface->characterRect(int(text.size()) - 1));
+    const int baseline = first.top() + QFontMetrics(target->font()).ascent();
+    const QString seen = QStringLiteral("ink at %1..%2 down to %3; places from %4 to %5, baseline %6")
+                             .arg(ink.left()).arg(ink.right()).arg(ink.bottom())
+                             .arg(first.left()).arg(last.right()).arg(baseline);
+    // A digit's sides hold a pixel or two of its own blank, no more.
+    constexpr int kBearing = 3;
+    QVERIFY2(ink.left() >= first.left() - 1 && ink.left() <= first.left() + kBearing, qPrintable(seen));
+    QVERIFY2(ink.right() <= last.right() + 1 && ink.right() >= last.right() - kBearing, qPrintable(seen));
+    QVERIFY2(std::abs(ink.bottom() - (baseline - 1)) <= 1, qPrintable(seen));
+    for (int k = 0; k < int(text.size()); ++k) {
+        const QRect place = local(iface->characterRect(k));
+        QVERIFY2(place.top() == first.top() && place.height() == first.height() && place.width() > 0,
+                 qPrintable(QStringLiteral("character %1").arg(k)));
+        if (k > 0) // each where the one before it ends, to a rounding
+            QVERIFY2(std::abs(place.left() - (local(iface->characterRect(k - 1)).right() + 1)) <= 1,
+                     qPrintable(QStringLiteral("character %1").arg(k)));
+    }
+    // Past the end there is no character.
+    QVERIFY(iface->characterRect(int(text.size())).isEmpty());
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -1,17 +1,20 @@
-// Every text of the window against what it stands on, on the palettes desktops hand over.
+// Every text of the window against what it stands on, and the keyboard focus on every control
+// that takes it, on the palettes desktops hand over.
 //
 // A desktop's colours reach the program through the toolkit's platform theme, which reads them
 // once, as the application starts, and only on a real window system. So each palette is tried
 // in a copy of this program on a private X server, started with the environment of a desktop
 // session: none for the toolkit's default palette, or a KDE Plasma session whose colour scheme
 // stands in kdeglobals in a home folder of its own. The copy plays a little, grabs the window
-// and measures the contrast of each text on the grab.
+// and measures the contrast of each text on the grab, and of the focus on each control.
 #include "board/grid.h"
 #include "shell/form1.h"
 #include "shell/random.h"
+#include "support/boardtext.h"
 #include "support/xserver.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -198,7 +201,51 @@ private slots:
             QTest::newRow(kDesktops[i].name) << i;
     }
 
-    void legibleOnEachDesktop()
+    void legibleOnEachDesktop() { runOnDesktop("everyTextStandsOut"); }
+
+    void focusSeenOnEachDesktop_data() { legibleOnEachDesktop_data(); }
+    void focusSeenOnEachDesktop() { runOnDesktop("focusIsSeenOnEveryControl"); }
+
+    // Text on the button face (the credits on the info panel) keeps its own ink where that stands
+    // out at 4.5:1, else takes the face's text colour, and where neither does, black or white,
+    // whichever stands out more; on palettes no desktop above hands over.
+    void legibleInkOnTheFace_data()
+    {
+        QTest::addColumn<QColor>("face");
+        QTest::addColumn<QColor>("faceText");
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QColor>("expected");
+        const QColor black(0, 0, 0), white(255, 255, 255);
+        QTest::newRow("ink legible") << QColor(240, 240, 240) << QColor(20, 20, 20) << black << black;
+        QTest::newRow("ink legible, face text not") << QColor(240, 240, 240) << QColor(230, 230, 230) << black << black;
+        QTest::newRow("face text legible") << QColor(40, 40, 40) << QColor(250, 250, 250) << black << QColor(250, 250, 250);
+        QTest::newRow("neither, dark face") << QColor(60, 60, 60) << QColor(70, 70, 70) << black << white;
+        QTest::newRow("neither, light face") << QColor(200, 200, 200) << QColor(190, 190, 190) << white << black;
+        // Grey faces, where black and white come close: the one that stands out more.
+        QTest::newRow("neither, mid grey, black better") << QColor(128, 128, 128) << QColor(140, 140, 140)
+                                                         << QColor(120, 120, 120) << black;
+        QTest::newRow("neither, mid grey, white better") << QColor(110, 110, 110) << QColor(120, 120, 120)
+                                                         << QColor(100, 100, 100) << white;
+    }
+
+    void legibleInkOnTheFace()
+    {
+        QFETCH(QColor, face);
+        QFETCH(QColor, faceText);
+        QFETCH(QColor, ink);
+        QFETCH(QColor, expected);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+        QPalette colours = before;
+        colours.setColor(QPalette::Button, face);
+        colours.setColor(QPalette::ButtonText, faceText);
+        QApplication::setPalette(colours);
+        QCOMPARE(rt::legibleInkOn(rt::colour::ButtonFace, ink), expected);
+    }
+
+private:
+    // Runs the copy's test `function` on the desktop of the current row.
+    static void runOnDesktop(const char *function)
     {
         QFETCH(int, desktop);
         const Desktop &on = kDesktops[desktop];
@@ -210,7 +257,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(on.kdeglobals);
         }
-        const testing::XRun run = testing::runOnPrivateXServer({}, [&](QProcessEnvironment &environment) {
+        const testing::XRun run = testing::runOnPrivateXServer({QString::fromLatin1(function)}, [&](QProcessEnvironment &environment) {
             for (const char *variable : {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "XDG_CURRENT_DESKTOP",
                                          "KDE_SESSION_VERSION", "KDE_FULL_SESSION", "DESKTOP_SESSION",
                                          "GTK_THEME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
@@ -239,11 +286,10 @@ private slots:
     void everyTextStandsOut()
     {
         const Desktop &on = kDesktops[qEnvironmentVariableIntValue(kDesktopVariable)];
+        verifyDesktopHeard();
+        if (QTest::currentTestFailed())
+            return;
         const QRgb buttonFace = QApplication::palette().color(QPalette::Button).rgb();
-        if (on.buttonFace)
-            QVERIFY2(buttonFace == *on.buttonFace,
-                     qPrintable(QStringLiteral("the desktop's palette did not reach the program: its button face is %1")
-                                    .arg(hex(buttonFace))));
 
         rt::rnd().seed(7);
         Form1 window;
@@ -354,6 +400,87 @@ private slots:
             measure(text, board);
         measure(credits, panel);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
+    // Each control that takes the keyboard focus, reached by Tab as a player reaches it, shows it:
+    // the pixels that change as it takes the focus, at 3:1 against what they were (as the
+    // guidelines ask of what tells a control's state), are at least as many as a one-pixel line
+    // around the control. A caret alone (it blinks) is less; so is the toolkit's faint frame.
+    void focusIsSeenOnEveryControl()
+    {
+        verifyDesktopHeard();
+        if (QTest::currentTestFailed())
+            return;
+        rt::rnd().seed(7);
+        Form1 window;
+        QVERIFY(testing::showActive(window));
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+        window.Timer2->setEnabled(false); // the clock's digits stand still between the grabs
+        // Open cells of every colour a cell can hold besides the given's.
+        QList<rt::TextBox *> open;
+        for (rt::TextBox *cell : window.Text1)
+            if (cell->backColor() == board::colour::White)
+                open.append(cell);
+        QVERIFY(open.size() > 4);
+        open[1]->setBackColor(board::colour::Green);
+        open[2]->setBackColor(board::colour::Red);
+        open[3]->setBackColor(board::colour::Magenta);
+
+        QHash<QWidget *, QString> names = {
+            {window.Command1, QStringLiteral("Command1")},   {window.Command8, QStringLiteral("Command8")},
+            {window.Command11, QStringLiteral("Command11")}, {window.Command12, QStringLiteral("Command12")},
+            {window.Command9, QStringLiteral("Command9")},   {window.Command10, QStringLiteral("Command10")},
+            {window.Text3, QStringLiteral("Text3")},         {window.Text4, QStringLiteral("Text4")},
+            {window.Picture1, QStringLiteral("Picture1")},   {window.Picture2, QStringLiteral("Picture2")},
+        };
+        for (int k = 0; k < 9; ++k)
+            names.insert(window.Command13[std::size_t(k)], QStringLiteral("Command13(%1)").arg(k));
+        QStringList failures;
+        QSet<QWidget *> seen;
+        // Tab from the focused control; measures the one it reaches.
+        auto tab = [&] {
+            const QImage before = window.grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            const QImage after = window.grab().toImage();
+            const QRect area = QRect(focused->mapTo(&window, QPoint(0, 0)), focused->size()) & window.rect();
+            int shown = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    shown += contrastRatio(before.pixel(x, y), after.pixel(x, y)) >= 3.0 ? 1 : 0;
+            const int needed = 2 * (area.width() + area.height());
+            if (shown < needed)
+                failures << QStringLiteral("%1: %2 pixels show its focus, not %3")
+                                .arg(names.value(focused, focused->objectName()))
+                                .arg(shown)
+                                .arg(needed);
+            seen.insert(focused);
+            return focused;
+        };
+        window.Command1->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 200 && tab() != window.Command1; ++step) {
+        }
+        // The info panel and its button take the focus while the panel is shown.
+        window.Picture2->show();
+        window.Command11->setFocus(Qt::TabFocusReason);
+        for (QWidget *next : {static_cast<QWidget *>(window.Picture2), static_cast<QWidget *>(window.Command8),
+                              static_cast<QWidget *>(window.Command12)})
+            QCOMPARE(tab(), next);
+        // 81 cells, 9 keys, 4 picture buttons, 2 level buttons, 2 text boxes, the board and the panel.
+        QCOMPARE(seen.size(), 100);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    }
+
+private:
+    // The desktop's palette reached the copy.
+    static void verifyDesktopHeard()
+    {
+        const Desktop &on = kDesktops[qEnvironmentVariableIntValue(kDesktopVariable)];
+        const QRgb buttonFace = QApplication::palette().color(QPalette::Button).rgb();
+        if (on.buttonFace)
+            QVERIFY2(buttonFace == *on.buttonFace,
+                     qPrintable(QStringLiteral("the desktop's palette did not reach the program: its button face is %1")
+                                    .arg(hex(buttonFace))));
     }
 };
 

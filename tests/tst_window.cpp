@@ -547,6 +547,11 @@ void WindowTest::clockBoxTakesTypingLevelBoxDoesNot()
     commit.setCommitString(QStringLiteral("9"));
     QApplication::sendEvent(m_form->Text3, &commit);
     QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
+    // Nor does what an input method is still composing show in it.
+    const QImage before = m_form->Text3->grab().toImage();
+    QInputMethodEvent composing(QStringLiteral("7"), {});
+    QApplication::sendEvent(m_form->Text3, &composing);
+    QCOMPARE(m_form->Text3->grab().toImage(), before);
 }
 
 // The probe shows the window, deals, and closes the window from a timer during the reveal.
