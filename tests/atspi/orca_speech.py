@@ -429,7 +429,7 @@ def play(session, orca, r, solve):
 
 
 def run(session):
-    order = os.environ.get("NOVENIX_ORCA_ORDER", "both")
+    order = os.environ.get("NOVENIX_ORCA_ORDER") or "both"
     if order not in ("before", "after", "both"):
         raise Failure(f"NOVENIX_ORCA_ORDER is {order!r}: before, after or both")
     bus = A11yBus(session.tmp, session.env["DISPLAY"])
