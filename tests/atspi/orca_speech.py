@@ -1,9 +1,8 @@
 """What Orca says while the game is played by keyboard alone.
 
 Written against Orca 43.1 (Debian 12, Qt 6.4), Orca 48.1 (Debian 13, Qt 6.8) and Orca 51.1
-(unstable, Qt 6.11): the checks
-below hold for both, and match no role name a version spells its own way ("push button" in
-43, "button" in 48).
+(unstable, Qt 6.11): the checks below hold for all three, and match no role name a version
+spells its own way ("push button" in 43, "button" in 48).
 
 Everything runs privately: the game on its own Xvfb, a D-Bus session bus and AT-SPI bus of
 the test's own (a11ybus.py), speech-dispatcher with its dummy output module (no sound
@@ -251,7 +250,7 @@ def step(session, orca, key, complete=presents, what="the focus"):
     player waits for what Orca tells of where the focus went."""
     orca.mark()
     session.key(key)
-    heard = orca.wait_for(f"Orca to present {what} after {key}", complete, 5)
+    heard = orca.wait_for(f"Orca to present {what} after {key}", complete)
     if heard is None:
         raise Failure(f"Orca said nothing of {what} after {key}: {orca.since()}")
     if os.environ.get("NOVENIX_ORCA_TRACE"):
