@@ -393,13 +393,18 @@ def check_conflict(session, orca, r):
         r.errors.append(f"the check coloured {cell_name(cells[0])}, but Orca said {said!r}")
 
 
-def play(session, orca, r, solve):
+def play(session, orca, r, solve, focused):
     """One game from its start: the window's focus, the first deal, the level stepped, a
-    second deal, a check; and, if solve, the board read through Orca, solved and checked."""
-    orca.mark()
-    session.xdo("windowfocus", "--sync", session.window.id)
-    if r.expect("the window's focus", lambda u: names(u, "Új játék"), 20) is None:
-        raise Failure("\n  ".join(["Orca never presented the game:"] + r.errors))
+    second deal, a check; and, if solve, the board read through Orca, solved and checked.
+    A window that had the keyboard focus before Orca started is left as it is, and Tab brings
+    Orca to "Új játék", as a player would go there."""
+    if focused:
+        focus(session, orca, "Új játék")
+    else:
+        orca.mark()
+        session.xdo("windowfocus", "--sync", session.window.id)
+        if r.expect("the window's focus", lambda u: names(u, "Új játék"), 20) is None:
+            raise Failure("\n  ".join(["Orca never presented the game:"] + r.errors))
 
     # At the start level 2: 18 open cells.
     _, took = r.deal(2, 18)
@@ -451,12 +456,11 @@ def run(session):
                 bus.set_enabled(True)
                 poll("accessibility to be switched on", bus.enabled, 10)
                 session.launch()
-                # The keyboard focus is elsewhere until Orca listens.
-                session.xdo("windowfocus", str(session.display.screen().root.id))
+                session.xdo("windowfocus", "--sync", session.window.id)
                 orca = Orca(os.path.join(session.tmp, "game-first"), session.env)
                 r = Run(session, orca)
                 r.log(f"{orca.version} listens, started after the game")
-            play(session, orca, r, solve=first == "orca")
+            play(session, orca, r, solve=first == "orca", focused=first == "game")
             errors += [f"{first} first: {e}" for e in r.errors]
             session.game.kill()
             session.game.wait()
