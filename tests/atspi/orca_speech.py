@@ -432,10 +432,27 @@ def play(session, orca, r, solve, focused):
     poll("the success box to close", lambda: not session.dialogs(), 5, 0.05)
 
 
+def toolkit_version(novenix):
+    """The version of the Qt the game runs on, from the library it loads: (6, 8, 2)."""
+    out = subprocess.run(["ldd", novenix], capture_output=True, text=True, timeout=60).stdout
+    m = re.search(r"libQt6Core\.so\.6 => (\S+)", out)
+    found = m and re.search(r"\.so\.(\d+)\.(\d+)\.(\d+)$", os.path.realpath(m.group(1)))
+    if not found:
+        raise Failure(f"no Qt 6 core library found for {novenix}: {out}")
+    return tuple(int(g) for g in found.groups())
+
+
 def run(session):
     order = os.environ.get("NOVENIX_ORCA_ORDER") or "both"
     if order not in ("before", "after", "both"):
         raise Failure(f"NOVENIX_ORCA_ORDER is {order!r}: before, after or both")
+    qt = toolkit_version(session.novenix)
+    if qt >= (6, 8, 0) and order == "both":
+        # Qt 6.8 and later send a screen reader started after the game no event at all (not
+        # even of the focus): Orca 48 and 51 find the window and hear nothing of it.
+        session.log("Qt %d.%d.%d: Orca is started before the game only; the toolkit tells a screen "
+                    "reader started after it nothing" % qt)
+        order = "before"
     bus = A11yBus(session.tmp, session.env["DISPLAY"])
     orca = None
     errors = []
