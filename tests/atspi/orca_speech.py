@@ -448,10 +448,10 @@ def run(session):
         raise Failure(f"NOVENIX_ORCA_ORDER is {order!r}: before, after or both")
     qt = toolkit_version(session.novenix)
     if qt >= (6, 8, 0) and order == "both":
-        # Qt 6.8 and later send a screen reader started after the game no event at all (not
-        # even of the focus): Orca 48 and 51 find the window and hear nothing of it.
-        session.log("Qt %d.%d.%d: Orca is started before the game only; the toolkit tells a screen "
-                    "reader started after it nothing" % qt)
+        # Qt 6.8 and later often send a screen reader started after the game no event at all
+        # (not even of the focus): Orca 48 and 51 find the window and hear nothing of it.
+        session.log("Qt %d.%d.%d: Orca is started before the game only; the toolkit often tells a "
+                    "screen reader started after it nothing" % qt)
         order = "before"
     bus = A11yBus(session.tmp, session.env["DISPLAY"])
     orca = None
