@@ -393,18 +393,13 @@ def check_conflict(session, orca, r):
         r.errors.append(f"the check coloured {cell_name(cells[0])}, but Orca said {said!r}")
 
 
-def play(session, orca, r, solve, focused):
+def play(session, orca, r, solve):
     """One game from its start: the window's focus, the first deal, the level stepped, a
-    second deal, a check; and, if solve, the board read through Orca, solved and checked.
-    A window that had the keyboard focus before Orca started is left as it is, and Tab brings
-    Orca to "Új játék", as a player would go there."""
-    if focused:
-        focus(session, orca, "Új játék")
-    else:
-        orca.mark()
-        session.xdo("windowfocus", "--sync", session.window.id)
-        if r.expect("the window's focus", lambda u: names(u, "Új játék"), 20) is None:
-            raise Failure("\n  ".join(["Orca never presented the game:"] + r.errors))
+    second deal, a check; and, if solve, the board read through Orca, solved and checked."""
+    orca.mark()
+    session.xdo("windowfocus", "--sync", session.window.id)
+    if r.expect("the window's focus", lambda u: names(u, "Új játék"), 20) is None:
+        raise Failure("\n  ".join(["Orca never presented the game:"] + r.errors))
 
     # At the start level 2: 18 open cells.
     _, took = r.deal(2, 18)
@@ -473,11 +468,13 @@ def run(session):
                 bus.set_enabled(True)
                 poll("accessibility to be switched on", bus.enabled, 10)
                 session.launch()
-                session.xdo("windowfocus", "--sync", session.window.id)
+                # The keyboard focus is elsewhere until Orca listens, so that Orca hears the
+                # window take it.
+                session.xdo("windowfocus", str(session.display.screen().root.id))
                 orca = Orca(os.path.join(session.tmp, "game-first"), session.env)
                 r = Run(session, orca)
                 r.log(f"{orca.version} listens, started after the game")
-            play(session, orca, r, solve=first == "orca", focused=first == "game")
+            play(session, orca, r, solve=first == "orca")
             errors += [f"{first} first: {e}" for e in r.errors]
             session.game.kill()
             session.game.wait()
