@@ -11,11 +11,11 @@ namespace rt {
 namespace {
 
 // The sentences' source. It exists for assistive technology alone: it is no widget, so it is
-// never drawn, takes no input and stands in no tab order. A screen reader takes in whatever a
-// notification tells, however many events came just before it; Orca 48 and later drop an
-// announcement of the window's own that comes within a tenth of a second of the one before it
-// (a second press of "-" right after the first is spoken), and Orca 43 speaks only a
-// notification, as it becomes showing.
+// never drawn, takes no input and stands in no tab order. A screen reader never drops what a
+// notification tells as a repeat: Orca 48 and later drop an announcement of the window's own
+// that comes within a tenth of a second of the one before it (a second press of "-" right
+// after the first is spoken), but take in every one from a notification. Orca 43 speaks only
+// a notification, as it becomes showing.
 class Notice : public QObject {
 public:
     explicit Notice(QWidget *window)
