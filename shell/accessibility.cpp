@@ -2,6 +2,7 @@
 #include "shell/accessibility.h"
 
 #include "board/grid.h"
+#include "shell/accessiblecontrols.h"
 #include "shell/form1.h"
 
 #include <QAccessible>
@@ -58,7 +59,10 @@ void nameControls(Form1 &window)
 }
 
 // Each name given makes the toolkit build the control's accessible object, so the names are
-// given only once assistive technology listens: at once, or as soon as it starts.
+// given only once assistive technology listens: at once, or as soon as it starts. They are the
+// controls' first names, read by no one yet, so giving them tells nothing: the cells, hidden
+// until the first deal, would otherwise keep them back and tell all 81 again as that deal
+// shows them, a flood that can cost the deal's sentence.
 class AccessibilityStart : public QObject, public QAccessible::ActivationObserver {
 public:
     explicit AccessibilityStart(Form1 &window)
@@ -73,7 +77,7 @@ public:
     {
         if (active && !m_named) {
             m_named = true;
-            nameControls(m_window);
+            rt::withoutTelling([this] { nameControls(m_window); });
         }
     }
 

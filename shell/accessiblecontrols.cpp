@@ -4,9 +4,8 @@
 #include "shell/controls.h"
 
 #include <QAccessibleWidget>
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <bit>
@@ -18,21 +17,21 @@ namespace {
 // What assistive technology hears of a control nobody can see: only that it is shown or
 // hidden. A new game rewrites its hidden cells thousands of times, and a screen reader
 // flooded with that drops what comes after it, the deal's own announcement among them. The
-// changes are kept back. Once the control is shown, one event of each kind tells that its
-// name, description or state changed meanwhile, for a screen reader keeps what it has read:
-// at once when it takes the focus, else one control at a time once the showing has settled
-// (a reveal shows a cell every few milliseconds), so that what is told stays a trickle.
+// changes are kept back. As the control is shown, one event of each kind tells that its
+// name, description or state changed meanwhile, for a screen reader keeps what it has read.
+// So what is told comes as the showing does, a cell at a time in a reveal, and all of it
+// before whatever the game says once the last cell is shown: nothing kept back comes after
+// that sentence, where a screen reader that has fallen behind would count it against it.
 struct KeptBack {
     QPointer<QWidget> widget;
-    bool shown = false;
     bool name = false;
     bool description = false;
     QAccessible::State states;
 };
 std::unordered_map<const QObject *, KeptBack> g_keptBack;
 QAccessible::UpdateHandler g_nextHandler = nullptr;
-constexpr int kSettleMs = 100;
-constexpr int kTrickleMs = 10;
+// Inside withoutTelling(): changes are told to no one.
+int g_untold = 0;
 
 void keepBackUnseen(QAccessibleEvent *event);
 
@@ -86,66 +85,31 @@ void tell(const KeptBack &told)
     }
 }
 
-// Tells what one control shown since changed unseen; true while more are waiting.
-bool tellNextShown()
-{
-    bool told = false;
-    for (auto entry = g_keptBack.begin(); entry != g_keptBack.end();) {
-        const KeptBack kept = entry->second;
-        if (!kept.widget || (kept.shown && !kept.widget->isVisible())) {
-            entry = g_keptBack.erase(entry);
-        } else if (!kept.shown) {
-            ++entry;
-        } else if (told) {
-            return true;
-        } else {
-            entry = g_keptBack.erase(entry);
-            tell(kept);
-            told = true;
-        }
-    }
-    return false;
-}
-
-QTimer &trickle()
-{
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, [] {
-            if (tellNextShown())
-                timer->start(kTrickleMs);
-        });
-    }
-    return *timer;
-}
-
 void keepBackUnseen(QAccessibleEvent *event)
 {
+    if (g_untold > 0 && isChange(event->type()))
+        return;
     auto *widget = qobject_cast<QWidget *>(event->object());
     if (widget && !widget->isVisible() && isChange(event->type())) {
         KeptBack &kept = g_keptBack[widget];
         if (kept.widget != widget)
-            kept = KeptBack{widget, false, false, false, {}};
-        kept.shown = false;
+            kept = KeptBack{widget, false, false, {}};
         kept.name |= event->type() == QAccessible::NameChanged;
         kept.description |= event->type() == QAccessible::DescriptionChanged;
         if (event->type() == QAccessible::StateChanged)
             kept.states = unite(kept.states, static_cast<QAccessibleStateChangeEvent *>(event)->changedStates());
         return;
     }
-    const auto kept = widget ? g_keptBack.find(widget) : g_keptBack.end();
-    const bool waiting = kept != g_keptBack.end() && kept->second.widget == widget;
-    if (waiting && event->type() == QAccessible::Focus && kept->second.shown) {
-        const KeptBack told = kept->second;
-        g_keptBack.erase(kept);
-        tell(told);
-    } else if (waiting && event->type() == QAccessible::ObjectShow) {
-        kept->second.shown = true;
-        trickle().start(kSettleMs);
-    }
     passOn(event);
+    if (widget && event->type() == QAccessible::ObjectShow) {
+        const auto kept = g_keptBack.find(widget);
+        if (kept != g_keptBack.end()) {
+            const KeptBack told = kept->second;
+            g_keptBack.erase(kept);
+            if (told.widget == widget)
+                tell(told);
+        }
+    }
 }
 
 // A control of the window. Its actions (focus, and a button's press) are offered only while
@@ -353,6 +317,13 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
 }
 
 } // namespace
+
+void withoutTelling(const std::function<void()> &change)
+{
+    ++g_untold;
+    const auto done = qScopeGuard([] { --g_untold; });
+    change();
+}
 
 void installAccessibleControls()
 {

@@ -1,6 +1,8 @@
 // How the controls present themselves to assistive technology.
 #pragma once
 
+#include <functional>
+
 namespace rt {
 
 // Makes text boxes, buttons and picture boxes known to assistive technology by interfaces
@@ -8,5 +10,11 @@ namespace rt {
 // a control the player cannot see takes no action (no press, no focus, no edit). Runs once;
 // later calls do nothing.
 void installAccessibleControls();
+
+// Runs `change` with none of the changes it makes to the controls told to assistive
+// technology: for what none can have read before, such as the names the controls are first
+// given as assistive technology starts to listen. Told anyway, they would come to a screen
+// reader as news of every control at once.
+void withoutTelling(const std::function<void()> &change);
 
 } // namespace rt

@@ -1,22 +1,21 @@
-// Announcements: an announcement event where the toolkit has one (Qt 6.8 on), before that a
-// notification of assistive technology's own that shows with the sentence.
+// Announcements, told by a notification of assistive technology's own: an announcement event
+// from it where the toolkit has one (Qt 6.8 on), before that the notification showing with
+// the sentence.
 #include "shell/announcement.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QWidget>
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-#include <QAccessibleObject>
-#endif
-
 namespace rt {
-
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 namespace {
 
-// A screen reader speaks a notification as it becomes showing (Orca 43 has no handler for
-// AT-SPI's announcement event). This one exists for assistive technology alone: it is no
-// widget, so it is never drawn, takes no input and stands in no tab order.
+// The sentences' source. It exists for assistive technology alone: it is no widget, so it is
+// never drawn, takes no input and stands in no tab order. A screen reader never drops what a
+// notification tells as a repeat: Orca 48 and later drop an announcement of the window's own
+// that comes within a tenth of a second of the one before it (a second press of "-" right
+// after the first is spoken), but take in every one from a notification. Orca 43 speaks only
+// a notification, as it becomes showing.
 class Notice : public QObject {
 public:
     explicit Notice(QWidget *window)
@@ -73,26 +72,28 @@ Notice *noticeOf(QWidget *window)
     return notice;
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 void tell(Notice *notice, QAccessible::Event type)
 {
     QAccessibleEvent event(QAccessible::accessibleInterface(notice->id), type);
     QAccessible::updateAccessibility(&event);
 }
+#endif
 
 } // namespace
-#endif
 
 void announce(QWidget *window, const QString &sentence)
 {
     if (!QAccessible::isActive())
         return;
+    Notice *notice = noticeOf(window);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(window, sentence);
+    notice->sentence = sentence;
+    QAccessibleAnnouncementEvent event(notice, sentence);
     QAccessible::updateAccessibility(&event);
 #else
     // Hidden, renamed (a screen reader keeps the names it has read), shown: each sentence is
     // spoken, also the same one twice in a row.
-    Notice *notice = noticeOf(window);
     if (notice->showing) {
         notice->showing = false;
         tell(notice, QAccessible::ObjectHide);

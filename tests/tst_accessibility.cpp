@@ -123,6 +123,8 @@ private slots:
     void unseenCellsAreSilent();
     void lateScreenReaderFindsNames();
     void nestedDealIsAnnouncedOnce();
+    void firstDealTellsNoNames_data();
+    void firstDealTellsNoNames();
     void focusedCellTellsAtOnce();
     void textIsReadAsShown();
     void buttonsOfferThePressFirst();
@@ -565,8 +567,18 @@ void AccessibilityTest::dealIsAnnouncedOnce()
         return std::find_if(g_announcements.begin(), g_announcements.end(), wanted) - g_announcements.begin();
     };
     QObject *last = m_form->cell(0);
-    QVERIFY(at([last](const Announcement &a) { return a.object == last && a.type == QAccessible::ObjectShow; })
-            < at([](const Announcement &a) { return !a.sentence.isEmpty(); }));
+    const auto spoken = at([](const Announcement &a) { return !a.sentence.isEmpty(); });
+    QVERIFY(at([last](const Announcement &a) { return a.object == last && a.type == QAccessible::ObjectShow; }) < spoken);
+    // Each cell tells what it took unseen as it is shown, so all of it comes before the
+    // sentence: a screen reader that has fallen behind counts what comes after against it.
+    for (int i = 0; i < board::CellCount; ++i) {
+        QObject *cell = m_form->cell(i);
+        const auto shown = at([cell](const Announcement &a) { return a.object == cell && a.type == QAccessible::ObjectShow; });
+        const auto described = at([cell, shown, this](const Announcement &a) {
+            return a.object == cell && a.type == QAccessible::DescriptionChanged && &a - g_announcements.data() > shown;
+        });
+        QVERIFY2(shown < described && described < spoken, qPrintable(m_form->cell(i)->objectName()));
+    }
     m_form->Text3->setText(QStringLiteral("2"));
 }
 
@@ -652,8 +664,15 @@ void AccessibilityTest::announcementsAreSeenByNoOne()
     QCOMPARE(sentences().size(), 2);
     QCOMPARE(m_form->findChildren<QWidget *>(), before);
     for (const Announcement &a : g_announcements) {
-        if (!a.sentence.isEmpty())
-            QVERIFY(!a.object || !a.object->isWidgetType() || a.object == m_form.get());
+        if (a.sentence.isEmpty())
+            continue;
+        QVERIFY(!a.object || !a.object->isWidgetType() || a.object == m_form.get());
+        // From a notification: a screen reader takes in what one tells however many events
+        // came just before it, where it may drop a second announcement of the window's own
+        // that comes close after the first.
+        QAccessibleInterface *source = QAccessible::queryAccessibleInterface(a.object);
+        QVERIFY(source);
+        QCOMPARE(source->role(), QAccessible::Notification);
     }
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // The notification is hidden, renamed and shown for each sentence: a screen reader that
@@ -741,8 +760,39 @@ void AccessibilityTest::nestedDealIsAnnouncedOnce()
     QCOMPARE(sentences(), QStringList{QStringLiteral("2. szint, 18 üres mező")});
 }
 
-// A cell that takes the focus right after a deal tells what it took unseen before its focus
-// is told, so that a screen reader reads it as it is.
+// The names the cells are first given, as a screen reader starts to listen before or after the
+// game, are read by no one yet: they are not told, neither then nor when the first deal shows
+// the cells, hidden when they were named.
+void AccessibilityTest::firstDealTellsNoNames_data()
+{
+    QTest::addColumn<bool>("listeningFirst");
+    QTest::newRow("screen reader before the game") << true;
+    QTest::newRow("screen reader after the game") << false;
+}
+
+void AccessibilityTest::firstDealTellsNoNames()
+{
+    QFETCH(bool, listeningFirst);
+    QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    const auto restore = qScopeGuard([bridge] { bridge->setActive(true); });
+    if (!listeningFirst)
+        bridge->setActive(false);
+    g_announcements.clear();
+    Form1 fresh;
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    bridge->setActive(true);
+    QTest::mouseClick(fresh.Command1, Qt::LeftButton);
+    QCOMPARE(sentences(), QStringList{QStringLiteral("2. szint, 18 üres mező")});
+    int named = 0;
+    for (int i = 0; i < board::CellCount; ++i)
+        named += int(announcementsOf(fresh.cell(i), [](QAccessible::Event t) { return t == QAccessible::NameChanged; }).size());
+    QCOMPARE(named, 0);
+    QCOMPARE(accessible(fresh.cell(80))->text(QAccessible::Name), QStringLiteral("Sor 9, oszlop 9"));
+}
+
+// A cell that takes the focus right after a deal has told what it took unseen before its
+// focus is told, so that a screen reader reads it as it is.
 void AccessibilityTest::focusedCellTellsAtOnce()
 {
     QVERIFY(testing::showActive(*m_form));
@@ -760,14 +810,6 @@ void AccessibilityTest::focusedCellTellsAtOnce()
     QVERIFY(at(QAccessible::DescriptionChanged) < at(QAccessible::Focus));
     QCOMPARE(g_announcements[std::size_t(at(QAccessible::DescriptionChanged))].description, QStringLiteral("nyitott, üres"));
     QVERIFY(at(QAccessible::StateChanged) < at(QAccessible::Focus));
-    // The rest are told one at a time, not all at once.
-    const auto told = [] {
-        return std::count_if(g_announcements.begin(), g_announcements.end(),
-                             [](const Announcement &a) { return a.type == QAccessible::DescriptionChanged; });
-    };
-    NOVENIX_QTRY(QTRY_VERIFY(told() > 1););
-    QVERIFY(told() < board::CellCount);
-    NOVENIX_QTRY(QTRY_COMPARE_WITH_TIMEOUT(told(), std::ptrdiff_t(board::CellCount), 5000););
 }
 
 // What a screen reader reads of a box's text: ranges, selection, caret, and where each
