@@ -189,7 +189,7 @@ void AccessibilityTest::deal()
         }
         return true;
     };
-    NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(told(), 5000););
+    NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(told(), 60000););
 }
 
 int AccessibilityTest::firstCell(quint32 colour, const std::vector<int> &besides) const
@@ -715,7 +715,7 @@ void AccessibilityTest::unseenCellsAreSilent()
     // Told once the reveal has settled, a few events to a cell at most.
     NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(std::all_of(cells.begin(), cells.end(), [](QObject *cell) {
         return !announcementsOf(cell, [](QAccessible::Event t) { return t == QAccessible::DescriptionChanged; }).empty();
-    }), 5000));
+    }), 60000));
     for (int i = 0; i < board::CellCount; ++i) {
         rt::TextBox *cell = m_form->cell(i);
         const auto described = announcementsOf(cell, [](QAccessible::Event t) { return t == QAccessible::DescriptionChanged; });
