@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # The game on the other Debian releases it is made for, Debian 13 (trixie) and unstable, each in
 # a fresh minbase debootstrap chroot from the archive this machine's apt uses. In each, a user of
-# the chroot's own does what the README tells a new user to do, as a new user would:
+# the chroot's own builds the package and does what the README tells a new user to do:
+#   - dpkg-buildpackage of a fresh clone (which runs the package's tests) in the chroot as
+#     debootstrap made it, with build-essential and the first alternative of each build
+#     dependency only, as Debian's build daemons install them;
 #   - scripts/dev test with warnings as errors: it installs the packages of every list in
 #     scripts/packages/ through sudo, builds, and runs every test, the x11-labelled ones too,
 #     each on a display server of its own inside the chroot;
-#   - apt-get build-dep and dpkg-buildpackage of a fresh clone (which runs the package's tests),
-#     that release's lintian with no error and no warning (pedantic and informational tags are
+#   - that release's lintian with no error and no warning (pedantic and informational tags are
 #     shown), then the package installed with apt, its window "Novenix 1.1" seen on an Xvfb,
-#     and the package removed again.
+#     and the package removed again;
+#   - Debian's own checks of .ci/steps/debian-qa.bash, as root: blhc on the build's log, the
+#     as-installed tests with autopkgtest, and on the releases other than unstable reprotest
+#     and piuparts (from a copy of the chroot as debootstrap left it, with the upgrade from the
+#     package of the previous commit, built in the chroot and kept in the cache).
 # Only what is committed goes in, as in 50-package.sh. The chroots' logs are kept in
 # build-releases/.
 #
 # NOVENIX_RELEASES picks the releases (default: "trixie unstable"). With fewer than
 # NOVENIX_RELEASES_FULL_CORES cores (default 4) the display-server tests (labels x11 and wayland)
-# run in the first release only, and the step says so; NOVENIX_RELEASES_FULL=1 runs them in all.
+# and autopkgtest run in the first release only, and reprotest and piuparts on this machine's
+# release only (55-debian-qa.sh), and the step says so; NOVENIX_RELEASES_FULL=1 runs them in all.
 # Downloaded packages are kept in NOVENIX_CHROOT_CACHE (default /var/cache/novenix) for the next
 # run; without it everything is fetched afresh.
 set -euo pipefail
@@ -78,6 +85,10 @@ if [ "${1:-}" = --release ]; then
         mkdir -p "$logs"
         for log in "$work"/*.log; do
             [ -f "$log" ] && cp "$log" "$logs/$release-$(basename "$log")"
+        done
+        # Those of Debian's checks: autopkgtest's, reprotest's (and diffoscope's report), piuparts'.
+        for log in "$root/home/$user/package"/*.log "$root/home/$user/package"/*.diffoscope.txt; do
+            [ -f "$log" ] && [ "${log##*/}" != build.log ] && cp "$log" "$logs/$release-qa-$(basename "$log")"
         done
         # Whatever still runs inside the chroot (a test's leftover server, say) is stopped first.
         for i in 1 2 3 4 5; do
@@ -233,7 +244,12 @@ if [ "${1:-}" = --release ]; then
             case "$check" in
             hardening) as_root bash "$qa" hardening "/home/$user/package/build.log" ;;
             autopkgtest) as_root bash "$qa" autopkgtest "/home/$user/package" ;;
-            reprotest) as_root bash "$qa" reprotest "/home/$user/package" "$user" ;;
+            reprotest)
+                # disorderfs, which gives a folder's files another order, mounts through FUSE.
+                { [ -c "$root/dev/fuse" ] || mknod -m 666 "$root/dev/fuse" c 10 229; } &&
+                    { [ -e "$root/etc/mtab" ] || ln -s ../proc/self/mounts "$root/etc/mtab"; } &&
+                    as_root bash "$qa" reprotest "/home/$user/package" "$user"
+                ;;
             piuparts)
                 # The previous package is built in this chroot and kept in the cache by commit.
                 mkdir -p "$cache/previous-$release" "$root/var/cache/novenix-previous"
