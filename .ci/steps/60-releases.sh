@@ -20,8 +20,9 @@
 #
 # NOVENIX_RELEASES picks the releases (default: "trixie unstable"). With fewer than
 # NOVENIX_RELEASES_FULL_CORES cores (default 4) the display-server tests (labels x11 and wayland)
-# and autopkgtest run in the first release only, and reprotest and piuparts on this machine's
-# release only (55-debian-qa.sh), and the step says so; NOVENIX_RELEASES_FULL=1 runs them in all.
+# run in the first release only, and of Debian's checks only blhc runs here (autopkgtest,
+# reprotest and piuparts run on this machine's release, in 55-debian-qa.sh), and the step says
+# so; NOVENIX_RELEASES_FULL=1 runs them all in all.
 # Downloaded packages are kept in NOVENIX_CHROOT_CACHE (default /var/cache/novenix) for the next
 # run; without it everything is fetched afresh.
 set -euo pipefail
@@ -236,7 +237,9 @@ if [ "${1:-}" = --release ]; then
     # piuparts makes chroots of its own from the fresh one kept after debootstrap.
     if [ "$checks" != ,, ]; then
         qa=/home/$user/package/novenix/.ci/steps/debian-qa.bash
-        as_root bash "$qa" tools >"$work/qa-tools.log" 2>&1 || { cat "$work/qa-tools.log" >&2; exit 1; }
+        tools=()
+        [ "$checks" != ,hardening, ] || tools=(blhc) # blhc alone needs nothing more
+        as_root bash "$qa" tools "${tools[@]}" >"$work/qa-tools.log" 2>&1 || { cat "$work/qa-tools.log" >&2; exit 1; }
         cp "$work/package.log" "$root/home/$user/package/build.log"
         phase "the tools of Debian's checks installed"
         for check in hardening autopkgtest reprotest piuparts; do
@@ -297,13 +300,10 @@ for release in "${releases[@]}"; do
     if [ "$full" != 1 ]; then
         if [ "$release" != "${releases[0]}" ]; then
             display_tests=no
-            checks=hardening
-            echo "-- $release: left out for want of cores ($cores): the x11- and wayland-labelled tests and autopkgtest, run in ${releases[0]} only"
+            echo "-- $release: left out for want of cores ($cores): the x11- and wayland-labelled tests, run in ${releases[0]} only"
         fi
-        if [[ $checks == *reprotest* ]]; then
-            checks=${checks%,reprotest,piuparts}
-            echo "-- $release: left out for want of cores ($cores): reprotest and piuparts, run on this machine's release only (55-debian-qa.sh)"
-        fi
+        checks=hardening
+        echo "-- $release: left out for want of cores ($cores): Debian's checks but blhc (autopkgtest, reprotest, piuparts), run on this machine's release only (55-debian-qa.sh)"
     fi
     start=$SECONDS
     bash "$0" --release "$release" "$display_tests" "$checks" || failed+=("$release")

@@ -2,8 +2,9 @@
 # The checks Debian runs on every package, on one release, run by 55-debian-qa.sh on this
 # machine's own release and by 60-releases.sh in each release's chroot:
 #
-#   debian-qa.bash tools
-#       installs the tools of scripts/packages/ci/debian-qa.txt (CI installs them, scripts/dev not)
+#   debian-qa.bash tools [PACKAGE...]
+#       installs the tools of scripts/packages/ci/debian-qa.txt (CI installs them, scripts/dev
+#       not), or only the packages named
 #   debian-qa.bash first-alternatives CONTROL
 #       the build dependencies of a debian/control as Debian's build daemons install them: the
 #       first alternative of each, for this architecture and no build profile, one a line
@@ -49,7 +50,9 @@ mode=${1:-}
 shift || true
 case "$mode" in
 tools)
-    mapfile -t tools < <(sed 's/#.*//' "$here/../../scripts/packages/ci/debian-qa.txt" | tr -s ' \t' '\n' | grep -v '^$')
+    tools=("$@")
+    ((${#tools[@]})) ||
+        mapfile -t tools < <(sed 's/#.*//' "$here/../../scripts/packages/ci/debian-qa.txt" | tr -s ' \t' '\n' | grep -v '^$')
     log=$(mktemp)
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${tools[@]}" >"$log" 2>&1 ||
         { cat "$log" >&2; rm -f "$log"; exit 1; }
