@@ -94,14 +94,14 @@ autopkgtest)
     out=$(mktemp -d)
     trap 'rm -rf "$out"' EXIT
     status=0
-    autopkgtest --output-dir "$out/out" --summary-file "$out/summary" "$deb" "$dsc" -- null >"$out/log" 2>&1 || status=$?
+    autopkgtest --output-dir "$out/out" "$deb" "$dsc" -- null >"$out/log" 2>&1 || status=$?
     # The testbed is this system: what autopkgtest installed for the package goes again.
     apt-get purge -y -qq novenix >/dev/null 2>&1 || true
     echo "   autopkgtest $(dpkg-query -W -f='${Version}' autopkgtest), null runner:"
-    sed 's/^/     /' "$out/summary" 2>/dev/null || true
+    # The summary, as autopkgtest prints it at the end of its log.
+    awk '/@@@@ summary$/ { on = 1; next } on && /^autopkgtest \[/ { on = 0 } on { print "     " $0 }' "$out/log"
     cp "$out/log" "$dir/autopkgtest.log"
-    # 2: a test was skipped (the Wayland one, where the release has no compositor); 0: all passed.
-    if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+    if [ "$status" -ne 0 ]; then
         grep -E '^(FAIL|PASS|game output)|^autopkgtest.*(error|ERROR)' "$out/log" | tail -n 30 >&2 || true
         echo "autopkgtest failed (status $status); the log is $dir/autopkgtest.log" >&2
         exit 1
@@ -124,7 +124,8 @@ reprotest)
     if [ "$user" = none ]; then
         variations+=,-user_group
     else
-        variations+=",user_group.available+=$user:$(id -gn "$user")"
+        # With a second user, reprotest varies the host and domain names through sudo as well.
+        variations+=",user_group.available+=$user:$(id -gn "$user"),domain_host.use_sudo=1"
     fi
     # The varied build skips the tests: the package step's build ran them, and what the
     # package holds must not depend on whether they ran.
