@@ -6,8 +6,10 @@
 #   - the as-installed tests of debian/tests/ with autopkgtest's null runner: the game played
 #     to a win from /usr/games/novenix, on an Xvfb and on a headless sway;
 #   - reprotest: one more build of the source package, with reprotest's default variations but
-#     the user and group one (this machine is not given a second user), identical to the
-#     package step's build;
+#     the user and group one, identical to the package step's build. That one would build as a
+#     second user of this machine, which CI does not add to the machine it runs on; and Debian
+#     12's reprotest (0.7.23) runs sudo as `sudo -h localhost`, which its sudo refuses. The
+#     releases step varies it in its chroots, as their user;
 #   - piuparts: install into a fresh minbase debootstrap chroot from the archive this
 #     machine's apt uses, remove and purge, and the upgrade from the package of the previous
 #     tag or commit, with nothing left behind.
