@@ -98,8 +98,13 @@ autopkgtest)
     # The testbed is this system: what autopkgtest installed for the package goes again.
     apt-get purge -y -qq novenix >/dev/null 2>&1 || true
     echo "   autopkgtest $(dpkg-query -W -f='${Version}' autopkgtest), null runner:"
-    # The summary, as autopkgtest prints it at the end of its log.
-    awk '/@@@@ summary$/ { on = 1; next } on && /^autopkgtest \[/ { on = 0 } on { print "     " $0 }' "$out/log"
+    # The summary, as autopkgtest writes it into its output folder, or else as it prints it at
+    # the end of its log (the two ways differ between releases).
+    if [ -s "$out/out/summary" ]; then
+        sed 's/^/     /' "$out/out/summary"
+    else
+        awk '/@@@@ summary$/ { on = 1; next } on && /^autopkgtest \[/ { on = 0 } on { print "     " $0 }' "$out/log"
+    fi
     cp "$out/log" "$dir/autopkgtest.log"
     if [ "$status" -ne 0 ]; then
         grep -E '^(FAIL|PASS|game output)|^autopkgtest.*(error|ERROR)' "$out/log" | tail -n 30 >&2 || true
