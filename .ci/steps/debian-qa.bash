@@ -161,8 +161,10 @@ previous)
     cache=$2
     work=$(mktemp -d /var/tmp/novenix-qa-previous.XXXXXX)
     trap 'rm -rf "$work"' EXIT
-    # The clone may belong to another user (the chroot's player): git is told it is safe.
-    git -c safe.directory='*' clone --quiet --no-local --no-hardlinks "$repo" "$work/novenix"
+    # The clone may belong to another user (the chroot's player): the upload-pack that git
+    # starts on it is told it is safe.
+    git clone --quiet --no-local --no-hardlinks --upload-pack="git -c safe.directory='*' upload-pack" \
+        "$repo" "$work/novenix"
     cd "$work/novenix"
     version=$(dpkg-parsechangelog -S Version)
     previous=
