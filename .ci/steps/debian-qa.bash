@@ -216,7 +216,11 @@ piuparts)
     cp "$old" "$work/repo/"
     (cd "$work/repo" && dpkg-scanpackages --multiversion . >Packages 2>/dev/null)
     status=0
+    # /var/cache/debconf/tmp.ci/ is debconf's own scratch folder, which Debian 13's debconf
+    # leaves behind whatever package it configures (and which piuparts of Debian 12 does not
+    # yet know to ignore).
     piuparts --existing-chroot="$base" --distribution="$release" --mirror="$mirror" \
+        --ignore=/var/cache/debconf/tmp.ci/ \
         --bindmount="$work/repo" --extra-repo="deb [trusted=yes] file://$work/repo ./" \
         --tmpdir=/var/tmp --log-file="$work/piuparts.log" "$deb" >/dev/null 2>&1 || status=$?
     cp "$work/piuparts.log" "$dir/piuparts-$release.log"
