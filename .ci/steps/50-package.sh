@@ -3,7 +3,8 @@
 # lintian with no error and no warning, installed with apt, checked for its files in their
 # places, started once from its menu entry's command under an X server of its own until its
 # window "Novenix 1.1" appears, closed as a window system closes it, and removed again with
-# nothing of it left.
+# nothing of it left. What the build wrote (both binary packages, the source package, the
+# .changes and the build's log) is kept in build-package/ for 55-debian-qa.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -44,6 +45,9 @@ source=$work/novenix_${version}.dsc
 [ -f "$package" ] || { echo "no $package" >&2; exit 1; }
 [ -f "$work/novenix-dbgsym_${version}_${arch}.deb" ] || { echo "no debug symbol package" >&2; exit 1; }
 echo "package: $(basename "$package"), $(stat -c %s "$package") bytes"
+rm -rf build-package
+mkdir build-package
+cp "$work"/novenix_* "$work"/novenix-dbgsym_* "$work/build.log" build-package/
 dpkg-deb --field "$package" Package Version Section Installed-Size Depends
 
 # The source package, both binary packages and the .changes: pedantic and informational tags are shown,

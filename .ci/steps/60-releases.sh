@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # The game on the other Debian releases it is made for, Debian 13 (trixie) and unstable, each in
 # a fresh minbase debootstrap chroot from the archive this machine's apt uses. In each, a user of
-# the chroot's own does what the README tells a new user to do, as a new user would:
+# the chroot's own builds the package and does what the README tells a new user to do:
+#   - dpkg-buildpackage of a fresh clone (which runs the package's tests) in the chroot as
+#     debootstrap made it, with build-essential and the first alternative of each build
+#     dependency only, as Debian's build daemons install them;
 #   - scripts/dev test with warnings as errors: it installs the packages of every list in
 #     scripts/packages/ through sudo, builds, and runs every test, the x11-labelled ones too,
 #     each on a display server of its own inside the chroot;
-#   - apt-get build-dep and dpkg-buildpackage of a fresh clone (which runs the package's tests),
-#     that release's lintian with no error and no warning (pedantic and informational tags are
+#   - that release's lintian with no error and no warning (pedantic and informational tags are
 #     shown), then the package installed with apt, its window "Novenix 1.1" seen on an Xvfb,
-#     and the package removed again.
+#     and the package removed again;
+#   - Debian's own checks of .ci/steps/debian-qa.bash, as root: blhc on the build's log, the
+#     as-installed tests with autopkgtest, and on the releases other than unstable reprotest
+#     and piuparts (from a copy of the chroot as debootstrap left it, with the upgrade from the
+#     package of the previous commit, built in the chroot and kept in the cache).
 # Only what is committed goes in, as in 50-package.sh. The chroots' logs are kept in
 # build-releases/.
 #
 # NOVENIX_RELEASES picks the releases (default: "trixie unstable"). With fewer than
 # NOVENIX_RELEASES_FULL_CORES cores (default 4) the display-server tests (labels x11 and wayland)
-# run in the first release only, and the step says so; NOVENIX_RELEASES_FULL=1 runs them in all.
+# run in the first release only, and of Debian's checks only blhc runs here (autopkgtest,
+# reprotest and piuparts run on this machine's release, in 55-debian-qa.sh), and the step says
+# so; NOVENIX_RELEASES_FULL=1 runs them all in all.
 # Downloaded packages are kept in NOVENIX_CHROOT_CACHE (default /var/cache/novenix) for the next
 # run; without it everything is fetched afresh.
 set -euo pipefail
@@ -56,10 +64,19 @@ archive() {
     return 1
 }
 
-# One release, in a process of its own: bash "$0" --release NAME DISPLAY-TESTS(yes|no)
+# The archive alone, for the other steps that make chroots: bash "$0" --archive
+if [ "${1:-}" = --archive ]; then
+    archive
+    exit
+fi
+
+# One release, in a process of its own: bash "$0" --release NAME DISPLAY-TESTS(yes|no) CHECKS,
+# CHECKS naming the checks of .ci/steps/debian-qa.bash to run (hardening, autopkgtest,
+# reprotest, piuparts), separated by commas.
 if [ "${1:-}" = --release ]; then
     release=$2
     display_tests=$3
+    checks=,$4,
     mirror=$(archive) || { echo "no Debian archive in this machine's apt sources" >&2; exit 1; }
     work=$(mktemp -d /var/tmp/novenix-release-"$release".XXXXXX)
     root=$work/root
@@ -69,6 +86,10 @@ if [ "${1:-}" = --release ]; then
         mkdir -p "$logs"
         for log in "$work"/*.log; do
             [ -f "$log" ] && cp "$log" "$logs/$release-$(basename "$log")"
+        done
+        # Those of Debian's checks: autopkgtest's, reprotest's (and diffoscope's report), piuparts'.
+        for log in "$root/home/$user/package"/*.log "$root/home/$user/package"/*.diffoscope.txt; do
+            [ -f "$log" ] && [ "${log##*/}" != build.log ] && cp "$log" "$logs/$release-qa-$(basename "$log")"
         done
         # Whatever still runs inside the chroot (a test's leftover server, say) is stopped first.
         for i in 1 2 3 4 5; do
@@ -110,6 +131,11 @@ if [ "${1:-}" = --release ]; then
     flock "$cache/debootstrap-$release.lock" \
         debootstrap --variant=minbase --cache-dir="$cache/debootstrap-$release" "$release" "$root" "$mirror" \
         >"$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log" >&2; exit 1; }
+    # piuparts starts from the chroot as debootstrap left it, without its downloads.
+    if [[ $checks == *,piuparts,* ]]; then
+        cp -a "$root" "$work/base"
+        find "$work/base/var/cache/apt/archives" -name '*.deb' -delete
+    fi
     # The packages downloaded by earlier runs, linked in where the cache is on the same file
     # system; apt fetches whatever they lack. Each run has its own copy, so runs never share apt's lock.
     archives=$root/var/cache/apt/archives
@@ -155,6 +181,19 @@ if [ "${1:-}" = --release ]; then
     as_root chown -R "$user:" "/home/$user"
     phase "a fresh chroot with a user"
 
+    # The source package built as Debian's build daemons build it, in the chroot as it stands,
+    # before anything else is installed: build-essential and the first alternative of each build
+    # dependency, nothing more (sbuild's default resolver), then the .dsc and the binaries,
+    # with their tests.
+    as_user "cd package/novenix && sudo apt-get install -y -qq --no-install-recommends build-essential &&
+        echo \"first alternatives: \$(bash .ci/steps/debian-qa.bash first-alternatives debian/control | paste -sd, | sed 's/,/, /g')\" &&
+        sudo apt-get satisfy -y -qq --no-install-recommends \"\$(bash .ci/steps/debian-qa.bash first-alternatives debian/control | paste -sd,)\" &&
+        (cd .. && dpkg-source --build novenix) &&
+        DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b" >"$work/package.log" 2>&1 ||
+        { tail -n 150 "$work/package.log" >&2; echo "$release: dpkg-buildpackage failed" >&2; exit 1; }
+    grep -E '^first alternatives:|^[0-9]+% tests passed|^The following tests|\((Skipped|Disabled)\)$' "$work/package.log" | sed "s/^/   /"
+    phase "dpkg-buildpackage, first alternatives only"
+
     # The README's own command, with warnings as errors as CI builds.
     ctest_args=(--parallel "$jobs")
     [ "$display_tests" = yes ] || ctest_args+=(--label-exclude "$display_labels")
@@ -162,13 +201,6 @@ if [ "${1:-}" = --release ]; then
         >"$work/dev-test.log" 2>&1 || { tail -n 150 "$work/dev-test.log" >&2; echo "$release: scripts/dev test failed" >&2; exit 1; }
     grep -E '^Not installing|tests passed|tests failed|^The following tests|\((Skipped|Disabled)\)$|^ *(x11|wayland) *=' "$work/dev-test.log" | sed "s/^/   /"
     phase "scripts/dev test"
-
-    # The source package as the README builds it: build dependencies, the .dsc, the binaries.
-    as_user "cd package/novenix && sudo apt-get build-dep -y -qq ./ && (cd .. && dpkg-source --build novenix) &&
-        DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc -b" >"$work/package.log" 2>&1 ||
-        { tail -n 150 "$work/package.log" >&2; echo "$release: dpkg-buildpackage failed" >&2; exit 1; }
-    grep -E '^[0-9]+% tests passed|^The following tests|\((Skipped|Disabled)\)$' "$work/package.log" | sed "s/^/   /"
-    phase "dpkg-buildpackage"
 
     lint=0
     as_user 'cd package && lintian --fail-on error,warning --display-info --pedantic novenix_*.dsc novenix_*.changes' \
@@ -201,6 +233,40 @@ if [ "${1:-}" = --release ]; then
     sed "s/^/   /" "$work/install.log"
     phase "installed, started and removed"
 
+    # Debian's own checks (.ci/steps/debian-qa.bash), on the package built above, in this chroot;
+    # piuparts makes chroots of its own from the fresh one kept after debootstrap.
+    if [ "$checks" != ,, ]; then
+        qa=/home/$user/package/novenix/.ci/steps/debian-qa.bash
+        tools=()
+        [ "$checks" != ,hardening, ] || tools=(blhc) # blhc alone needs nothing more
+        as_root bash "$qa" tools "${tools[@]}" >"$work/qa-tools.log" 2>&1 || { cat "$work/qa-tools.log" >&2; exit 1; }
+        cp "$work/package.log" "$root/home/$user/package/build.log"
+        phase "the tools of Debian's checks installed"
+        for check in hardening autopkgtest reprotest piuparts; do
+            [[ $checks == *,$check,* ]] || continue
+            case "$check" in
+            hardening) as_root bash "$qa" hardening "/home/$user/package/build.log" ;;
+            autopkgtest) as_root bash "$qa" autopkgtest "/home/$user/package" ;;
+            reprotest)
+                # disorderfs, which gives a folder's files another order, mounts through FUSE.
+                { [ -c "$root/dev/fuse" ] || mknod -m 666 "$root/dev/fuse" c 10 229; } &&
+                    { [ -e "$root/etc/mtab" ] || ln -s ../proc/self/mounts "$root/etc/mtab"; } &&
+                    as_root bash "$qa" reprotest "/home/$user/package" "$user"
+                ;;
+            piuparts)
+                # The previous package is built in this chroot and kept in the cache by commit.
+                mkdir -p "$cache/previous-$release" "$root/var/cache/novenix-previous"
+                mount --bind "$cache/previous-$release" "$root/var/cache/novenix-previous" &&
+                    mounted+=("$root/var/cache/novenix-previous") &&
+                    as_root bash "$qa" previous "/home/$user/package/novenix" /var/cache/novenix-previous &&
+                    bash .ci/steps/debian-qa.bash piuparts "$release" "$mirror" "$work/base" \
+                        "$root/home/$user/package" "$cache/previous-$release/latest"
+                ;;
+            esac || { echo "$release: $check failed" >&2; exit 1; }
+            phase "$check"
+        done
+    fi
+
     qt=$(as_root dpkg-query -W -f='${Version}' qt6-base-dev)
     gcc=$(as_root g++ -dumpfullversion)
     cmake=$(as_root cmake --version | sed -n '1s/cmake version //p')
@@ -224,12 +290,23 @@ fi
 failed=()
 for release in "${releases[@]}"; do
     display_tests=yes
-    if [ "$release" != "${releases[0]}" ] && [ "$full" != 1 ]; then
-        display_tests=no
-        echo "-- $release: left out for want of cores ($cores): the x11- and wayland-labelled tests, run in ${releases[0]} only"
+    # Debian's checks: blhc everywhere; the as-installed tests, which start display servers,
+    # wherever those tests run; reprotest and piuparts on the stable releases, not on unstable.
+    checks=hardening,autopkgtest
+    case "$release" in
+    unstable | sid) ;;
+    *) checks+=,reprotest,piuparts ;;
+    esac
+    if [ "$full" != 1 ]; then
+        if [ "$release" != "${releases[0]}" ]; then
+            display_tests=no
+            echo "-- $release: left out for want of cores ($cores): the x11- and wayland-labelled tests, run in ${releases[0]} only"
+        fi
+        checks=hardening
+        echo "-- $release: left out for want of cores ($cores): Debian's checks but blhc (autopkgtest, reprotest, piuparts), run on this machine's release only (55-debian-qa.sh)"
     fi
     start=$SECONDS
-    bash "$0" --release "$release" "$display_tests" || failed+=("$release")
+    bash "$0" --release "$release" "$display_tests" "$checks" || failed+=("$release")
     echo "-- $release: $((SECONDS - start)) s"
 done
 if ((${#failed[@]})); then
