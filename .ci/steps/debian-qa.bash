@@ -80,8 +80,13 @@ hardening)
     # --all: bindnow and pie are checked too, not only when the log seems to ask for them;
     # --debian: Debian's compiler makes position independent executables by default, with no
     # flag on the command line.
+    # CMake's progress lines ("[ 14%] Building CXX object ...") go; the commands stay. In a
+    # parallel build another job's command can stand between such a line and its own, and blhc
+    # then takes the line for a command built without showing its flags. A build that shows no
+    # commands at all still fails: blhc finds no compiler command in it.
     status=0
-    blhc --all --debian "$log" >"$log.blhc" 2>&1 || status=$?
+    grep -Ev '^\[ *[0-9]+%\] Building (C|CXX) object ' "$log" >"$log.commands" || true
+    blhc --all --debian "$log.commands" >"$log.blhc" 2>&1 || status=$?
     echo "   blhc $(dpkg-query -W -f='${Version}' blhc): $([ -s "$log.blhc" ] || echo "nothing to say")"
     sed 's/^/   /' "$log.blhc" | head -n 40
     [ "$status" -eq 0 ] || { echo "blhc: flags missing from the build (status $status)" >&2; exit 1; }
