@@ -81,6 +81,7 @@ AudioOutputMethod "libao"
 # An utterance, as Orca logs it: quoted, then the voice it is spoken in.
 # An event as Orca's event manager takes it in.
 EVENT = re.compile(r"EVENT MANAGER: (\S+) for .* in \[application \| novenix\]")
+LISTENING = re.compile(r"ORCA: Starting (?:ATSPI registry|Atspi main event loop)")
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?) ?'(?=\s*\{|\s|$)")
 
 
@@ -133,8 +134,12 @@ class Orca:
             env=self.env, stdin=subprocess.DEVNULL, stdout=open(os.path.join(tmp, "orca.out"), "w"),
             stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
         self.read = 0  # utterances taken by a wait so far
-        poll("Orca to start", lambda: self.alive() and any("SPEECH OUTPUT" in line for line in self.lines()),
-             60, 0.1)
+        # Orca speaks "Screen reader on" before it registers a single event listener; what an
+        # application does before Orca has registered them and entered its event loop is lost
+        # to it (a toolkit sends only the events someone is registered for). Orca 43 logs
+        # "Starting ATSPI registry", 48 and 51 "Starting Atspi main event loop" as they enter it.
+        poll("Orca to enter its event loop",
+             lambda: self.alive() and any(LISTENING.search(line) for line in self.lines()), 60, 0.1)
 
     def _speechd_alive(self):
         if self.speechd.poll() is not None:
@@ -427,27 +432,10 @@ def play(session, orca, r, solve):
     poll("the success box to close", lambda: not session.dialogs(), 5, 0.05)
 
 
-def toolkit_version(novenix):
-    """The version of the Qt the game runs on, from the library it loads: (6, 8, 2)."""
-    out = subprocess.run(["ldd", novenix], capture_output=True, text=True, timeout=60).stdout
-    m = re.search(r"libQt6Core\.so\.6 => (\S+)", out)
-    found = m and re.search(r"\.so\.(\d+)\.(\d+)\.(\d+)$", os.path.realpath(m.group(1)))
-    if not found:
-        raise Failure(f"no Qt 6 core library found for {novenix}: {out}")
-    return tuple(int(g) for g in found.groups())
-
-
 def run(session):
     order = os.environ.get("NOVENIX_ORCA_ORDER") or "both"
     if order not in ("before", "after", "both"):
         raise Failure(f"NOVENIX_ORCA_ORDER is {order!r}: before, after or both")
-    qt = toolkit_version(session.novenix)
-    if qt >= (6, 8, 0) and order == "both":
-        # Qt 6.8 and later often send a screen reader started after the game no event at all
-        # (not even of the focus): Orca 48 and 51 find the window and hear nothing of it.
-        session.log("Qt %d.%d.%d: Orca is started before the game only; the toolkit often tells a "
-                    "screen reader started after it nothing" % qt)
-        order = "before"
     bus = A11yBus(session.tmp, session.env["DISPLAY"])
     orca = None
     errors = []
