@@ -1,5 +1,5 @@
 // Novenix: the 9x9 number-placement puzzle.
-#include "shell/form1.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int, char *argv[])
     QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("novenix"));
     QApplication::setDesktopFileName(QStringLiteral("org.example.novenix.Novenix"));
-    Form1 window;
+    GameWindow window;
     window.show();
     return app.exec();
 }

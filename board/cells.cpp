@@ -28,7 +28,7 @@ Cells createCells(QWidget *board)
     Cells cells{};
     for (int i = 0; i < CellCount; ++i) {
         auto *cell = new rt::TextBox(board, rt::TextBox::Appearance::Flat);
-        cell->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        cell->setObjectName(QStringLiteral("cell(%1)").arg(i));
         const QRect at = cellTwips(i);
         rt::place(cell, at.x(), at.y(), at.width(), at.height());
         cell->setAlignment(Qt::AlignCenter);

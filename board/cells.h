@@ -2,7 +2,7 @@
 #pragma once
 
 #include "board/grid.h"
-#include "shell/controls.h"
+#include "runtime/controls.h"
 
 namespace board {
 

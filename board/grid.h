@@ -1,7 +1,7 @@
 // The 9x9 grid: cell numbering, the cell kinds told by background colour, and the base pattern.
 #pragma once
 
-#include "shell/colour.h"
+#include "runtime/colour.h"
 
 #include <QString>
 

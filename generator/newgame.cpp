@@ -1,9 +1,9 @@
 // The new game: restores the base pattern, relabels and rotates it, covers cells by level and
 // reveals the cells one by one.
-#include "shell/announcement.h"
-#include "shell/form1.h"
-#include "shell/random.h"
-#include "shell/services.h"
+#include "accessibility/announcement.h"
+#include "runtime/random.h"
+#include "runtime/services.h"
+#include "window/gamewindow.h"
 
 #include <QScopeGuard>
 
@@ -15,61 +15,61 @@ constexpr int kRevealPauseMs = 5;
 // n = floor(4u): 0, 1, 2 or 3, each with probability 1/4.
 int drawCount()
 {
-    return int(4 * rt::rnd().next());
+    return int(4 * rt::randomSource().next());
 }
 
 } // namespace
 
-void Form1::Command1_Click()
+void GameWindow::newGame()
 {
     if (m_dealsRunning >= MaxNestedDeals)
         return;
     ++m_dealsRunning;
     const auto done = qScopeGuard([this] { --m_dealsRunning; });
 
-    Timer2->setEnabled(true);
+    clockTimer->setEnabled(true);
     hours = 0;
     minutes = 0;
     seconds = 0;
-    animal11();
-    rt::doEvents();
+    hideCells();
+    rt::processPendingEvents();
 
     // From here to the reveal nothing is pumped, and the cells stay hidden: the player never
     // sees the base pattern or a grid half dealt.
     for (int i = 0; i < board::CellCount; ++i) {
-        cell(i)->setText(basegrid[std::size_t(i)]);
+        cell(i)->setText(basePattern[std::size_t(i)]);
         cell(i)->setBackColor(board::colour::ButtonFace);
         cell(i)->setLocked(true);
     }
 
-    rt::rnd().reseedFromClock();
-    std::array<qint16, 10> perm{}; // slots 1..9: slot r holds the digit that replaces r
+    rt::randomSource().reseedFromClock();
+    std::array<qint16, 10> relabelled{}; // relabelled[r], r = 1..9: the digit that takes the place of r
     for (qint16 d = 1; d <= 9; ++d) {
         int r;
         do
-            r = int(9 * rt::rnd().next()) + 1;
-        while (perm[std::size_t(r)] != 0);
-        perm[std::size_t(r)] = d;
+            r = int(9 * rt::randomSource().next()) + 1;
+        while (relabelled[std::size_t(r)] != 0);
+        relabelled[std::size_t(r)] = d;
     }
     for (int i = 0; i < board::CellCount; ++i) {
-        const int v = int(rt::val(cell(i)->text()));
-        cell(i)->setText(rt::str(perm[std::size_t(v)]));
+        const int v = int(rt::leadingNumber(cell(i)->text()));
+        cell(i)->setText(rt::numberText(relabelled[std::size_t(v)]));
     }
 
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     for (int n = drawCount(); n > 0; --n)
-        Command2_Click();
-    rt::rnd().reseedFromClock();
+        shiftColumnsOfRandomStack();
+    rt::randomSource().reseedFromClock();
     for (int n = drawCount(); n > 0; --n)
-        Command3_Click();
-    rt::rnd().reseedFromClock();
+        shiftRowsOfRandomBand();
+    rt::randomSource().reseedFromClock();
     for (int n = drawCount(); n > 0; --n)
-        Command4_Click();
+        shiftAllBands();
     for (int n = drawCount(); n > 0; --n)
-        Command5_Click();
+        shiftAllStacks();
 
-    Command7_Click();
-    animal22();
+    coverCells();
+    revealCells();
     // Told once, by the outermost deal, of the board that stands when its reveal is over: a
     // deal nested in its pumps has dealt it or been overwritten. Each level empties 9 cells.
     if (m_dealsRunning == 1) {
@@ -80,22 +80,22 @@ void Form1::Command1_Click()
     }
 }
 
-void Form1::animal11()
+void GameWindow::hideCells()
 {
     for (int i = 0; i < board::CellCount; ++i)
         cell(i)->setVisible(false);
 }
 
-void Form1::animal22()
+void GameWindow::revealCells()
 {
     for (int i = board::CellCount - 1; i >= 0; --i) {
         cell(i)->setVisible(true);
-        rt::doEvents();
-        waiting();
+        rt::processPendingEvents();
+        pauseAfterReveal();
     }
 }
 
-void Form1::waiting()
+void GameWindow::pauseAfterReveal()
 {
     rt::sleep(kRevealPauseMs);
 }

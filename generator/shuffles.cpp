@@ -1,7 +1,7 @@
 // The grid's rotations: columns within a stack, rows within a band, whole stacks and whole
 // bands, each one place over. They only move texts about, so a valid grid stays valid.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
+#include "window/gamewindow.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr std::array<int, 9> kBox{0, 1, 2, 9, 10, 11, 18, 19, 20};
 
 } // namespace
 
-void Form1::rotatePass(int x, std::span<const int> members, int step)
+void GameWindow::rotatePass(int x, std::span<const int> members, int step)
 {
     // Copies, not references: the writes below must not reach them.
     std::array<QString, 9> saved;
@@ -28,56 +28,56 @@ void Form1::rotatePass(int x, std::span<const int> members, int step)
         cell(x + members[m] + 2 * step)->setText(saved[m]);
 }
 
-void Form1::balratol(int &x)
+void GameWindow::shiftStackColumnsLeft(int &x)
 {
     Q_ASSERT(x == 0 || x == 3 || x == 6);
     for (int pass = 0; pass < 3; ++pass, x += 27)
         rotatePass(x, kLinesDown, 1);
 }
 
-void Form1::letol(int &x)
+void GameWindow::shiftBandRowsUp(int &x)
 {
     Q_ASSERT(x == 0 || x == 27 || x == 54);
     for (int pass = 0; pass < 3; ++pass, x += 3)
         rotatePass(x, kLinesAcross, 9);
 }
 
-void Form1::kbalratol(int &x)
+void GameWindow::shiftStacksLeft(int &x)
 {
     Q_ASSERT(x == 0);
     for (int pass = 0; pass < 3; ++pass, x += 27)
         rotatePass(x, kBox, 3);
 }
 
-void Form1::kletol(int &x)
+void GameWindow::shiftBandsUp(int &x)
 {
     Q_ASSERT(x == 0);
     for (int pass = 0; pass < 3; ++pass, x += 3)
         rotatePass(x, kBox, 27);
 }
 
-void Form1::Command2_Click()
+void GameWindow::shiftColumnsOfRandomStack()
 {
-    const float u = rt::rnd().next();
+    const float u = rt::randomSource().next();
     int start = 3 * int(3 * u);
-    balratol(start);
+    shiftStackColumnsLeft(start);
 }
 
-void Form1::Command3_Click()
+void GameWindow::shiftRowsOfRandomBand()
 {
-    const float u = rt::rnd().next();
+    const float u = rt::randomSource().next();
     int start = 27 * int(3 * u);
-    letol(start);
+    shiftBandRowsUp(start);
 }
 
-void Form1::Command4_Click()
+void GameWindow::shiftAllBands()
 {
     int start = 0;
-    kletol(start);
+    shiftBandsUp(start);
 }
 
-void Form1::Command5_Click()
+void GameWindow::shiftAllStacks()
 {
     int start = 0;
-    kbalratol(start);
+    shiftStacksLeft(start);
 }

@@ -1,8 +1,8 @@
 // The info panel and the donation link.
 #include "info/info.h"
 
-#include "shell/form1.h"
-#include "shell/services.h"
+#include "runtime/services.h"
+#include "window/gamewindow.h"
 
 namespace info {
 
@@ -17,13 +17,13 @@ QUrl donationUrl()
 
 } // namespace info
 
-void Form1::Command11_Click()
+void GameWindow::toggleInfoPanel()
 {
-    Picture2->setVisible(Picture2->isHidden());
+    infoPanel->setVisible(infoPanel->isHidden());
 }
 
 // The result of the request is not looked at; the panel stays shown.
-void Form1::Command12_Click()
+void GameWindow::openDonationPage()
 {
     rt::openUrl(info::donationUrl());
 }

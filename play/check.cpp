@@ -1,10 +1,10 @@
 // The solution check.
 #include "play/check.h"
 
-#include "shell/accessibility.h"
-#include "shell/announcement.h"
-#include "shell/form1.h"
-#include "shell/services.h"
+#include "accessibility/announcement.h"
+#include "accessibility/names.h"
+#include "runtime/services.h"
+#include "window/gamewindow.h"
 
 namespace play {
 namespace {
@@ -42,7 +42,7 @@ std::optional<int> firstConflictIn(const Unit &unit, const board::Texts &texts)
     QString seen;
     for (int index : unit) {
         const QString &text = texts[std::size_t(index)];
-        if (text.isEmpty() || rt::inStrText(seen, text) != 0)
+        if (text.isEmpty() || rt::positionOf(seen, text) != 0)
             return index;
         seen += text;
     }
@@ -67,13 +67,13 @@ std::optional<Conflict> firstConflict(const board::Texts &texts)
 
 } // namespace play
 
-void Form1::Command8_Click()
+void GameWindow::checkSolution()
 {
-    if (const auto conflict = play::firstConflict(board::textsOf(Text1))) {
+    if (const auto conflict = play::firstConflict(board::textsOf(cells))) {
         cell(conflict->cell)->setBackColor(conflict->colour);
         rt::announce(this, accessibleCellName(conflict->cell) + QStringLiteral(", ütközés"));
         return;
     }
-    rt::msgBox(this, QStringLiteral("Sikerült! :)"), QString());
-    Timer2->setEnabled(false);
+    rt::showMessage(this, QStringLiteral("Sikerült! :)"), QString());
+    clockTimer->setEnabled(false);
 }

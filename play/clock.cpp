@@ -1,8 +1,8 @@
 // The game clock.
 #include "play/clock.h"
 
-#include "shell/form1.h"
-#include "shell/services.h"
+#include "runtime/services.h"
+#include "window/gamewindow.h"
 
 #include <limits>
 
@@ -25,13 +25,13 @@ void advanceClock(quint8 &hours, qint16 &minutes, qint16 &seconds)
 
 QString clockText(int hours, int minutes, int seconds)
 {
-    return rt::format00(hours) + u':' + rt::format00(minutes) + u':' + rt::format00(seconds);
+    return rt::twoDigits(hours) + u':' + rt::twoDigits(minutes) + u':' + rt::twoDigits(seconds);
 }
 
 } // namespace play
 
-void Form1::Timer2_Timer()
+void GameWindow::tickClock()
 {
     play::advanceClock(hours, minutes, seconds);
-    Text4->setText(play::clockText(hours, minutes, seconds));
+    clockBox->setText(play::clockText(hours, minutes, seconds));
 }

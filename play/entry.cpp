@@ -1,71 +1,66 @@
-// What the player does to the cells: selecting, the keypad, marking and the Ctrl-drag exchange.
-#include "shell/form1.h"
-#include "shell/services.h"
+// What the player does to the cells: the text rule, selecting, the keypad, marking and the
+// Ctrl-drag exchange.
+#include "runtime/services.h"
+#include "window/gamewindow.h"
 
-void Form1::text1_Click(qint16 Index)
+// The cell text rule: a cell keeps the first character of its text, and only when that is a
+// digit 1 to 9. Each write below changes the text and so runs the rule again, nested.
+void GameWindow::keepLeadingDigit(qint16 index)
 {
-    selcell = Index;
-    if (board::isGiven(cell(Index)->backColor()))
+    rt::TextBox *changed = cell(index);
+    changed->setText(board::leadingCharacter(changed->text()));
+    if (rt::leadingNumber(changed->text()) == 0)
+        changed->setText(QString());
+}
+
+void GameWindow::selectCell(qint16 index)
+{
+    selectedCell = index;
+    if (board::isGiven(cell(index)->backColor()))
         return;
-    cell(Index)->setBackColor(board::colour::White);
+    cell(index)->setBackColor(board::colour::White);
 }
 
 // The keypad writes into the cell clicked last, unless that cell is a given: the puzzle's own
 // digits stay as dealt.
-void Form1::Command13_Click(qint16 Index)
+void GameWindow::enterKeypadDigit(qint16 key)
 {
-    if (board::isGiven(cell(selcell)->backColor()))
+    if (board::isGiven(cell(selectedCell)->backColor()))
         return;
-    cell(selcell)->setText(rt::str(Index + 1));
+    cell(selectedCell)->setText(rt::numberText(key + 1));
 }
 
-void Form1::text1_MouseDown(qint16 Index, rt::MouseButton Button, int Shift, int X, int Y)
+// The right button marks a cell the player may fill.
+void GameWindow::markCell(qint16 index, rt::MouseButton button)
 {
-    Q_UNUSED(Shift);
-    Q_UNUSED(X);
-    Q_UNUSED(Y);
-    if (board::isGiven(cell(Index)->backColor()) || Button != rt::MouseButton::Right)
+    if (board::isGiven(cell(index)->backColor()) || button != rt::MouseButton::Right)
         return;
-    cell(Index)->setBackColor(board::colour::Green);
+    cell(index)->setBackColor(board::colour::Green);
 }
 
 // Ctrl held in a cell arms it: a mouse press on it then drags it. Any key released disarms
 // it, and so does the loss of the keyboard focus, which the cell reports as a key release.
-void Form1::Text1_KeyDown(qint16 Index, int KeyCode, int Shift)
+void GameWindow::armCellForDrag(qint16 index, int keyCode)
 {
-    Q_UNUSED(Shift);
-    if (KeyCode == rt::KeyCodeCtrl)
-        cell(Index)->setDragMode(rt::TextBox::DragMode::Automatic);
+    if (keyCode == rt::KeyCodeCtrl)
+        cell(index)->setDragMode(rt::TextBox::DragMode::Automatic);
 }
 
-void Form1::Text1_KeyUp(qint16 Index, int KeyCode, int Shift)
+void GameWindow::disarmCell(qint16 index)
 {
-    Q_UNUSED(KeyCode);
-    Q_UNUSED(Shift);
-    cell(Index)->setDragMode(rt::TextBox::DragMode::Manual);
+    cell(index)->setDragMode(rt::TextBox::DragMode::Manual);
 }
 
 // A cell dropped on another exchanges their texts, target first, unless either is a given.
 // The source is reached as a control, by its properties.
-void Form1::Text1_DragDrop(qint16 Index, QWidget *Source, int X, int Y)
+void GameWindow::exchangeCells(qint16 index, QWidget *source)
 {
-    Q_UNUSED(X);
-    Q_UNUSED(Y);
-    rt::TextBox *target = cell(Index);
+    rt::TextBox *target = cell(index);
     if (board::isGiven(target->backColor()))
         return;
-    if (Source->property("BackColor").toUInt() == board::colour::ButtonFace)
+    if (source->property("BackColor").toUInt() == board::colour::ButtonFace)
         return;
     const QString remembered = target->text();
-    target->setText(Source->property("Text").toString());
-    Source->setProperty("Text", remembered);
-}
-
-void Form1::Text1_DragOver(qint16 Index, QWidget *Source, int X, int Y, int State)
-{
-    Q_UNUSED(Index);
-    Q_UNUSED(Source);
-    Q_UNUSED(X);
-    Q_UNUSED(Y);
-    Q_UNUSED(State);
+    target->setText(source->property("Text").toString());
+    source->setProperty("Text", remembered);
 }

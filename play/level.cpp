@@ -1,35 +1,35 @@
 // The level selector: "+" and "-" step the level box, whose clamp keeps it within 1..9.
-#include "shell/announcement.h"
-#include "shell/form1.h"
-#include "shell/services.h"
+#include "accessibility/announcement.h"
+#include "runtime/services.h"
+#include "window/gamewindow.h"
 
 namespace {
 
 // What a screen reader says of the level once a button has stepped it: "3. szint".
-void announceLevel(Form1 &window)
+void announceLevel(GameWindow &window)
 {
-    rt::announce(&window, window.Text3->text() + QStringLiteral(". szint"));
+    rt::announce(&window, window.levelBox->text() + QStringLiteral(". szint"));
 }
 
 } // namespace
 
-void Form1::Command9_Click()
+void GameWindow::levelUp()
 {
-    Text3->setText(rt::str(rt::val(Text3->text()) + 1));
+    levelBox->setText(rt::numberText(rt::leadingNumber(levelBox->text()) + 1));
     announceLevel(*this);
 }
 
-void Form1::Command10_Click()
+void GameWindow::levelDown()
 {
-    Text3->setText(rt::str(rt::val(Text3->text()) - 1));
+    levelBox->setText(rt::numberText(rt::leadingNumber(levelBox->text()) - 1));
     announceLevel(*this);
 }
 
 // The level only ever moves by one step from 1..9, so these two tests hold it there.
-void Form1::Text3_Change()
+void GameWindow::clampLevel()
 {
-    if (rt::val(Text3->text()) == 0)
-        Text3->setText(QStringLiteral("1"));
-    if (rt::val(Text3->text()) > 9)
-        Text3->setText(QStringLiteral("9"));
+    if (rt::leadingNumber(levelBox->text()) == 0)
+        levelBox->setText(QStringLiteral("1"));
+    if (rt::leadingNumber(levelBox->text()) > 9)
+        levelBox->setText(QStringLiteral("9"));
 }

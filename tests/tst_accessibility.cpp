@@ -2,11 +2,11 @@
 // interface: a Hungarian name for every control the player can reach, and for each cell its
 // row and column, its kind, its digit, and an announcement whenever its text or colour changes;
 // the sentences spoken after a deal, a level step and a check; nothing of cells unseen.
-#include "shell/form1.h"
-#include "shell/random.h"
-#include "shell/services.h"
+#include "runtime/random.h"
+#include "runtime/services.h"
 #include "support/boardtext.h"
 #include "support/qtry.h"
+#include "window/gamewindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -138,7 +138,7 @@ private:
     // The announcements about `object` of the kinds `wanted` selects, in order.
     [[nodiscard]] static std::vector<Announcement> announcementsOf(QObject *object, bool (*wanted)(QAccessible::Event));
 
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
     int m_given = -1, m_open = -1, m_marked = -1, m_conflict = -1;
 };
 
@@ -151,13 +151,13 @@ void AccessibilityTest::initTestCase()
     QVERIFY(QAccessible::isActive());
     QAccessible::installUpdateHandler(recordAnnouncement);
 
-    rt::rnd().seed(5);
-    m_form = std::make_unique<Form1>();
+    rt::randomSource().seed(5);
+    m_form = std::make_unique<GameWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     deal();
     // A dealt board has empty open cells after filled ones, so the check flags one of them.
-    QTest::mouseClick(m_form->Command8, Qt::LeftButton);
+    QTest::mouseClick(m_form->checkButton, Qt::LeftButton);
     m_conflict = firstCell(board::colour::Red);
     if (m_conflict < 0)
         m_conflict = firstCell(board::colour::Magenta);
@@ -179,7 +179,7 @@ void AccessibilityTest::cleanupTestCase()
 void AccessibilityTest::deal()
 {
     const std::size_t from = g_announcements.size();
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QTest::mouseClick(m_form->newGameButton, Qt::LeftButton);
     const auto told = [this, from] {
         for (int i = 0; i < board::CellCount; ++i) {
             if (std::none_of(g_announcements.begin() + std::ptrdiff_t(from), g_announcements.end(), [&](const Announcement &a) {
@@ -213,36 +213,36 @@ std::vector<Announcement> AccessibilityTest::announcementsOf(QObject *object, bo
 
 void AccessibilityTest::controlsHaveHungarianNames()
 {
-    Form1 &f = *m_form;
+    GameWindow &f = *m_form;
     const std::vector<std::pair<QWidget *, QString>> names = {
-        {f.Command1, QStringLiteral("Új játék")},    {f.Command8, QStringLiteral("Ellenőrzés")},
-        {f.Text4, QStringLiteral("Óra")},            {f.Command11, QStringLiteral("Info")},
-        {f.Text3, QStringLiteral("Szint")},          {f.Command9, QStringLiteral("Szint fel")},
-        {f.Command10, QStringLiteral("Szint le")},   {f.Picture1, QStringLiteral("Tábla")},
-        {f.Picture2, QStringLiteral("Információ")},  {f.Command12, QStringLiteral("Adomány")},
-        {f.Command13[0], QStringLiteral("Számgomb 1")}, {f.Command13[4], QStringLiteral("Számgomb 5")},
-        {f.Command13[8], QStringLiteral("Számgomb 9")}, {&f, QStringLiteral("Novenix 1.1")},
+        {f.newGameButton, QStringLiteral("Új játék")},    {f.checkButton, QStringLiteral("Ellenőrzés")},
+        {f.clockBox, QStringLiteral("Óra")},            {f.infoButton, QStringLiteral("Info")},
+        {f.levelBox, QStringLiteral("Szint")},          {f.levelUpButton, QStringLiteral("Szint fel")},
+        {f.levelDownButton, QStringLiteral("Szint le")},   {f.boardArea, QStringLiteral("Tábla")},
+        {f.infoPanel, QStringLiteral("Információ")},  {f.donateButton, QStringLiteral("Adomány")},
+        {f.keypad[0], QStringLiteral("Számgomb 1")}, {f.keypad[4], QStringLiteral("Számgomb 5")},
+        {f.keypad[8], QStringLiteral("Számgomb 9")}, {&f, QStringLiteral("Novenix 1.1")},
     };
     for (const auto &[widget, name] : names)
         QCOMPARE(accessible(widget)->text(QAccessible::Name), name);
     // The buttons are still buttons and the displays still text, with their texts as values.
-    QCOMPARE(accessible(f.Command1)->role(), QAccessible::Button);
-    QCOMPARE(accessible(f.Command9)->role(), QAccessible::Button);
+    QCOMPARE(accessible(f.newGameButton)->role(), QAccessible::Button);
+    QCOMPARE(accessible(f.levelUpButton)->role(), QAccessible::Button);
     // A button held down reads as pressed.
-    f.Command9->setDown(true);
-    QVERIFY(accessible(f.Command9)->state().pressed);
-    f.Command9->setDown(false);
-    QVERIFY(!accessible(f.Command9)->state().pressed);
-    QCOMPARE(accessible(f.Text3)->text(QAccessible::Value), QStringLiteral("2"));
-    QVERIFY(accessible(f.Text3)->state().readOnly);
-    QCOMPARE(accessible(f.Text4)->role(), QAccessible::EditableText);
-    QVERIFY(!accessible(f.Text4)->state().readOnly);
+    f.levelUpButton->setDown(true);
+    QVERIFY(accessible(f.levelUpButton)->state().pressed);
+    f.levelUpButton->setDown(false);
+    QVERIFY(!accessible(f.levelUpButton)->state().pressed);
+    QCOMPARE(accessible(f.levelBox)->text(QAccessible::Value), QStringLiteral("2"));
+    QVERIFY(accessible(f.levelBox)->state().readOnly);
+    QCOMPARE(accessible(f.clockBox)->role(), QAccessible::EditableText);
+    QVERIFY(!accessible(f.clockBox)->state().readOnly);
 }
 
 void AccessibilityTest::everyReachableControlIsNamed()
 {
     // Every control in the tab chain.
-    Form1 &f = *m_form;
+    GameWindow &f = *m_form;
     int reachable = 0;
     for (QWidget *w = f.nextInFocusChain(); w != &f; w = w->nextInFocusChain()) {
         if (!(w->focusPolicy() & Qt::TabFocus))
@@ -309,7 +309,7 @@ void AccessibilityTest::typingAndKeypadAreAnnounced()
 
     // The keypad writes into the cell clicked last.
     g_announcements.clear();
-    QTest::mouseClick(m_form->Command13[2], Qt::LeftButton);
+    QTest::mouseClick(m_form->keypad[2], Qt::LeftButton);
     QCOMPARE(cell->text(), QStringLiteral("3"));
     QVERIFY(!announcementsOf(cell, isTextChange).empty());
     QCOMPARE(accessible(cell)->text(QAccessible::Description), QStringLiteral("nyitott, 3"));
@@ -346,7 +346,7 @@ void AccessibilityTest::colourChangesAreAnnounced()
 
     // A new deal makes every cell a given again, or open, and each cell says so.
     g_announcements.clear();
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QTest::mouseClick(m_form->newGameButton, Qt::LeftButton);
     for (int i = 0; i < board::CellCount; ++i) {
         rt::TextBox *cell = m_form->cell(i);
         const QString expected = cell->backColor() == board::colour::ButtonFace
@@ -395,8 +395,8 @@ void AccessibilityTest::editsKeepTheLock()
 
     // The board as the tests before left it: find a given and an open cell on it.
     rt::TextBox *target = box == u"given"   ? m_form->cell(firstCell(board::colour::ButtonFace))
-                        : box == u"level"   ? m_form->Text3
-                        : box == u"clock"   ? m_form->Text4
+                        : box == u"level"   ? m_form->levelBox
+                        : box == u"clock"   ? m_form->clockBox
                                             : m_form->cell(firstCell(board::colour::White));
     target->setText(before);
     QAccessibleInterface *iface = accessible(target);
@@ -468,9 +468,9 @@ void AccessibilityTest::stateFollowsTheLock()
 // that are never shown have no accessible object at all.
 void AccessibilityTest::unseenControlsTakeNoAction()
 {
-    for (QObject *neverShown : {static_cast<QObject *>(m_form->Command2), static_cast<QObject *>(m_form->Command3),
-                                static_cast<QObject *>(m_form->Command4), static_cast<QObject *>(m_form->Command5),
-                                static_cast<QObject *>(m_form->Command7)})
+    for (QObject *neverShown : {static_cast<QObject *>(m_form->stackColumnsButton), static_cast<QObject *>(m_form->bandRowsButton),
+                                static_cast<QObject *>(m_form->bandsButton), static_cast<QObject *>(m_form->stacksButton),
+                                static_cast<QObject *>(m_form->coverButton)})
         QVERIFY(!QAccessible::queryAccessibleInterface(neverShown));
 
     int opened = 0;
@@ -478,8 +478,8 @@ void AccessibilityTest::unseenControlsTakeNoAction()
     const auto restore = qScopeGuard([] { rt::setUrlOpener({}); });
 
     // The donate button while the info panel is hidden.
-    QVERIFY(!m_form->Picture2->isVisible());
-    for (QObject *unseen : {static_cast<QObject *>(m_form->Command12), static_cast<QObject *>(m_form->Picture2)}) {
+    QVERIFY(!m_form->infoPanel->isVisible());
+    for (QObject *unseen : {static_cast<QObject *>(m_form->donateButton), static_cast<QObject *>(m_form->infoPanel)}) {
         QAccessibleActionInterface *actions = accessible(unseen)->actionInterface();
         QVERIFY(actions);
         QVERIFY(actions->actionNames().isEmpty());
@@ -488,23 +488,23 @@ void AccessibilityTest::unseenControlsTakeNoAction()
     }
     QTest::qWait(150);
     QCOMPARE(opened, 0);
-    QVERIFY(!m_form->Picture2->hasFocus() && !m_form->Command12->hasFocus());
+    QVERIFY(!m_form->infoPanel->hasFocus() && !m_form->donateButton->hasFocus());
 
     // A press runs once the caller has had its answer, as a click would after it: the level
     // goes up only after doAction() has returned.
-    const QString level = m_form->Text3->text();
-    QAccessibleActionInterface *down = accessible(m_form->Command10)->actionInterface();
+    const QString level = m_form->levelBox->text();
+    QAccessibleActionInterface *down = accessible(m_form->levelDownButton)->actionInterface();
     down->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(m_form->Text3->text(), level);
-    NOVENIX_QTRY(QTRY_COMPARE(m_form->Text3->text(), rt::str(std::max(1.0, rt::val(level) - 1))));
+    QCOMPARE(m_form->levelBox->text(), level);
+    NOVENIX_QTRY(QTRY_COMPARE(m_form->levelBox->text(), rt::numberText(std::max(1.0, rt::leadingNumber(level) - 1))));
 
     // Shown, it is pressed as by a click.
-    QTest::mouseClick(m_form->Command11, Qt::LeftButton);
-    QAccessibleActionInterface *donate = accessible(m_form->Command12)->actionInterface();
+    QTest::mouseClick(m_form->infoButton, Qt::LeftButton);
+    QAccessibleActionInterface *donate = accessible(m_form->donateButton)->actionInterface();
     QVERIFY(donate->actionNames().contains(QAccessibleActionInterface::pressAction()));
     donate->doAction(QAccessibleActionInterface::pressAction());
     NOVENIX_QTRY(QTRY_COMPARE(opened, 1));
-    QTest::mouseClick(m_form->Command11, Qt::LeftButton);
+    QTest::mouseClick(m_form->infoButton, Qt::LeftButton);
 
     // A hidden open cell: no focus, no edit.
     rt::TextBox *cell = m_form->cell(firstCell(board::colour::White));
@@ -558,7 +558,7 @@ void AccessibilityTest::dealIsAnnouncedOnce()
 {
     QFETCH(QString, level);
     QFETCH(QString, sentence);
-    m_form->Text3->setText(level);
+    m_form->levelBox->setText(level);
     g_announcements.clear();
     deal();
     QCOMPARE(sentences(), QStringList{sentence});
@@ -579,7 +579,7 @@ void AccessibilityTest::dealIsAnnouncedOnce()
         });
         QVERIFY2(shown < described && described < spoken, qPrintable(m_form->cell(i)->objectName()));
     }
-    m_form->Text3->setText(QStringLiteral("2"));
+    m_form->levelBox->setText(QStringLiteral("2"));
 }
 
 // "+" and "-" tell the level they leave, also where the clamp holds it.
@@ -600,16 +600,16 @@ void AccessibilityTest::levelStepIsAnnounced()
     QFETCH(QString, before);
     QFETCH(bool, up);
     QFETCH(QString, sentence);
-    m_form->Text3->setText(before);
-    QWidget *button = up ? static_cast<QWidget *>(m_form->Command9) : m_form->Command10;
+    m_form->levelBox->setText(before);
+    QWidget *button = up ? static_cast<QWidget *>(m_form->levelUpButton) : m_form->levelDownButton;
     for (int press = 0; press < 2; ++press) {
         // Pressed twice in a row from the same level: spoken each time.
-        m_form->Text3->setText(before);
+        m_form->levelBox->setText(before);
         g_announcements.clear();
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(sentences(), QStringList{sentence});
     }
-    m_form->Text3->setText(QStringLiteral("2"));
+    m_form->levelBox->setText(QStringLiteral("2"));
 }
 
 // A check that finds a conflict names the cell it coloured; a successful one keeps to its
@@ -643,7 +643,7 @@ void AccessibilityTest::checkAnnouncesTheConflict()
                 box->close();
         });
     }
-    QTest::mouseClick(m_form->Command8, Qt::LeftButton);
+    QTest::mouseClick(m_form->checkButton, Qt::LeftButton);
     if (cell < 0) {
         QCOMPARE(sentences(), QStringList());
         return;
@@ -659,8 +659,8 @@ void AccessibilityTest::announcementsAreSeenByNoOne()
 {
     const QList<QWidget *> before = m_form->findChildren<QWidget *>();
     g_announcements.clear();
-    QTest::mouseClick(m_form->Command9, Qt::LeftButton);
-    QTest::mouseClick(m_form->Command10, Qt::LeftButton);
+    QTest::mouseClick(m_form->levelUpButton, Qt::LeftButton);
+    QTest::mouseClick(m_form->levelDownButton, Qt::LeftButton);
     QCOMPARE(sentences().size(), 2);
     QCOMPARE(m_form->findChildren<QWidget *>(), before);
     for (const Announcement &a : g_announcements) {
@@ -700,7 +700,7 @@ void AccessibilityTest::unseenCellsAreSilent()
         cells.push_back(m_form->cell(i));
     const auto isCell = [&cells](QObject *object) { return std::find(cells.begin(), cells.end(), object) != cells.end(); };
     g_announcements.clear();
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QTest::mouseClick(m_form->newGameButton, Qt::LeftButton);
     int shown = 0;
     for (const Announcement &a : g_announcements) {
         if (!isCell(a.object))
@@ -736,18 +736,18 @@ void AccessibilityTest::lateScreenReaderFindsNames()
     QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
     bridge->setActive(false);
     const auto restore = qScopeGuard([bridge] { bridge->setActive(true); });
-    Form1 late;
+    GameWindow late;
     late.show();
     QVERIFY(QTest::qWaitForWindowExposed(&late));
     QVERIFY(!QAccessible::isActive());
     bridge->setActive(true);
-    QCOMPARE(accessible(late.Command1)->text(QAccessible::Name), QStringLiteral("Új játék"));
-    QCOMPARE(accessible(late.Text3)->text(QAccessible::Name), QStringLiteral("Szint"));
+    QCOMPARE(accessible(late.newGameButton)->text(QAccessible::Name), QStringLiteral("Új játék"));
+    QCOMPARE(accessible(late.levelBox)->text(QAccessible::Name), QStringLiteral("Szint"));
     QCOMPARE(accessible(late.cell(40))->text(QAccessible::Name), QStringLiteral("Sor 5, oszlop 5"));
     QCOMPARE(accessible(late.cell(40))->text(QAccessible::Description).section(u',', 0, 0), QStringLiteral("nyitott"));
     // And from then on it hears the game.
     g_announcements.clear();
-    QTest::mouseClick(late.Command9, Qt::LeftButton);
+    QTest::mouseClick(late.levelUpButton, Qt::LeftButton);
     QCOMPARE(sentences(), QStringList{QStringLiteral("3. szint")});
 }
 
@@ -755,8 +755,8 @@ void AccessibilityTest::lateScreenReaderFindsNames()
 void AccessibilityTest::nestedDealIsAnnouncedOnce()
 {
     g_announcements.clear();
-    QTimer::singleShot(100, m_form.get(), [this] { QTest::mouseClick(m_form->Command1, Qt::LeftButton); });
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QTimer::singleShot(100, m_form.get(), [this] { QTest::mouseClick(m_form->newGameButton, Qt::LeftButton); });
+    QTest::mouseClick(m_form->newGameButton, Qt::LeftButton);
     QCOMPARE(sentences(), QStringList{QStringLiteral("2. szint, 18 üres mező")});
 }
 
@@ -778,11 +778,11 @@ void AccessibilityTest::firstDealTellsNoNames()
     if (!listeningFirst)
         bridge->setActive(false);
     g_announcements.clear();
-    Form1 fresh;
+    GameWindow fresh;
     fresh.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fresh));
     bridge->setActive(true);
-    QTest::mouseClick(fresh.Command1, Qt::LeftButton);
+    QTest::mouseClick(fresh.newGameButton, Qt::LeftButton);
     QCOMPARE(sentences(), QStringList{QStringLiteral("2. szint, 18 üres mező")});
     int named = 0;
     for (int i = 0; i < board::CellCount; ++i)
@@ -797,7 +797,7 @@ void AccessibilityTest::focusedCellTellsAtOnce()
 {
     QVERIFY(testing::showActive(*m_form));
     g_announcements.clear();
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
+    QTest::mouseClick(m_form->newGameButton, Qt::LeftButton);
     rt::TextBox *cell = m_form->cell(firstCell(board::colour::White));
     QTest::mouseClick(cell, Qt::LeftButton);
     QVERIFY(cell->hasFocus());
@@ -816,7 +816,7 @@ void AccessibilityTest::focusedCellTellsAtOnce()
 // character is on the screen.
 void AccessibilityTest::textIsReadAsShown()
 {
-    rt::TextBox *clock = m_form->Text4;
+    rt::TextBox *clock = m_form->clockBox;
     clock->setText(QStringLiteral("00:12:34"));
     QAccessibleTextInterface *text = accessible(clock)->textInterface();
     QVERIFY(text);
@@ -853,11 +853,11 @@ void AccessibilityTest::textIsReadAsShown()
 // A screen reader's "click" runs a button's first action: that is the press, on every button.
 void AccessibilityTest::buttonsOfferThePressFirst()
 {
-    Form1 &f = *m_form;
-    f.Picture2->show(); // so that the donate button is there to press
-    const auto hide = qScopeGuard([&f] { f.Picture2->hide(); });
-    std::vector<QAbstractButton *> buttons{f.Command1, f.Command8, f.Command11, f.Command12, f.Command9, f.Command10};
-    buttons.insert(buttons.end(), f.Command13.begin(), f.Command13.end());
+    GameWindow &f = *m_form;
+    f.infoPanel->show(); // so that the donate button is there to press
+    const auto hide = qScopeGuard([&f] { f.infoPanel->hide(); });
+    std::vector<QAbstractButton *> buttons{f.newGameButton, f.checkButton, f.infoButton, f.donateButton, f.levelUpButton, f.levelDownButton};
+    buttons.insert(buttons.end(), f.keypad.begin(), f.keypad.end());
     for (QAbstractButton *button : buttons) {
         QAccessibleActionInterface *actions = accessible(button)->actionInterface();
         QVERIFY(actions);
@@ -866,11 +866,11 @@ void AccessibilityTest::buttonsOfferThePressFirst()
                  qPrintable(accessible(button)->text(QAccessible::Name) + QStringLiteral(": ") + names.join(u',')));
     }
     // And the first action presses.
-    const QString level = f.Text3->text();
-    QAccessibleActionInterface *up = accessible(f.Command9)->actionInterface();
+    const QString level = f.levelBox->text();
+    QAccessibleActionInterface *up = accessible(f.levelUpButton)->actionInterface();
     up->doAction(up->actionNames().first());
-    NOVENIX_QTRY(QTRY_COMPARE(f.Text3->text(), rt::str(std::min(9.0, rt::val(level) + 1))));
-    f.Text3->setText(level);
+    NOVENIX_QTRY(QTRY_COMPARE(f.levelBox->text(), rt::numberText(std::min(9.0, rt::leadingNumber(level) + 1))));
+    f.levelBox->setText(level);
 }
 
 // Where a box tells a magnifier or a braille display its characters stand is where they are
@@ -894,8 +894,8 @@ void AccessibilityTest::charactersStandWhereTheyAreDrawn()
     QFETCH(QString, box);
     QFETCH(QString, text);
     rt::TextBox *target = box == u"cell"    ? m_form->cell(firstCell(board::colour::White))
-                        : box == u"level"   ? m_form->Text3
-                                            : m_form->Text4;
+                        : box == u"level"   ? m_form->levelBox
+                                            : m_form->clockBox;
     const QString before = target->text();
     const auto restore = qScopeGuard([&] { target->setText(before); });
     target->setText(text);

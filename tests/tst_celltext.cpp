@@ -1,10 +1,10 @@
 // The cell text rule: whatever is typed, pasted, deleted, cut or written by code, a cell keeps
 // its text's first character, and only when that is a digit 1 to 9. Also the Change event it
 // runs on, and the copy of the base pattern taken at load.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/boardtext.h"
 #include "support/qtry.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,7 +34,7 @@ CellState stateOf(const rt::TextBox *cell)
     return {cell->text(), cell->backColor(), cell->isLocked(), cell->isHidden(), cell->dragMode()};
 }
 
-std::vector<CellState> boardState(const Form1 &form)
+std::vector<CellState> boardState(const GameWindow &form)
 {
     std::vector<CellState> states;
     for (int i = 0; i < board::CellCount; ++i)
@@ -73,7 +73,7 @@ private slots:
     void textBoxesHaveNoLengthLimit_data();
     void textBoxesHaveNoLengthLimit();
 
-    void basegridHoldsBasePatternAfterLoad();
+    void basePatternHoldsTheDesignDigits();
 
     void undoTakesBackTheLastEditOnly_data();
     void undoTakesBackTheLastEditOnly();
@@ -83,17 +83,17 @@ private:
     // Acts on `cell` as a case says, from `initial` with the caret placed.
     void act(rt::TextBox *cell, const QString &initial, Caret caret, Action action, const QString &input);
 
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
     int m_open = -1;  // an open cell, white and unlocked
     int m_given = -1; // a given cell, locked
 };
 
 void CellTextTest::initTestCase()
 {
-    rt::rnd().seed(21);
-    m_form = std::make_unique<Form1>();
+    rt::randomSource().seed(21);
+    m_form = std::make_unique<GameWindow>();
     QVERIFY(testing::showActive(*m_form));
-    m_form->Command1_Click();
+    m_form->newGame();
     for (int i = 0; i < board::CellCount; ++i) {
         const quint32 colour = m_form->cell(i)->backColor();
         if (m_open < 0 && colour == board::colour::White)
@@ -466,7 +466,7 @@ void CellTextTest::ruleNestsAtMostThreeDeep()
 {
     // The cell's own rule, counted from the outside: each run is one emission of the cell's
     // Change event, so the depth of nested emissions is the number of runs active at once.
-    Form1 form;
+    GameWindow form;
     rt::TextBox *cell = form.cell(0);
     disconnect(cell, &rt::TextBox::change, &form, nullptr);
     int depth = 0;
@@ -476,7 +476,7 @@ void CellTextTest::ruleNestsAtMostThreeDeep()
         ++depth;
         ++runs;
         deepest = std::max(deepest, depth);
-        form.text1_Change(0);
+        form.keepLeadingDigit(0);
         --depth;
     });
 
@@ -518,25 +518,25 @@ void CellTextTest::textBoxesHaveNoLengthLimit()
     QFETCH(Action, action);
     QVERIFY(testing::showActive(*m_form));
     const QString longText = QString(40000, u'1') + QStringLiteral(":00");
-    act(m_form->Text4, QString(), Caret::End, action, longText);
-    QCOMPARE(m_form->Text4->text().size(), longText.size());
-    QCOMPARE(m_form->Text4->text(), longText);
-    m_form->Text4->setText(QStringLiteral("00:00:00"));
+    act(m_form->clockBox, QString(), Caret::End, action, longText);
+    QCOMPARE(m_form->clockBox->text().size(), longText.size());
+    QCOMPARE(m_form->clockBox->text(), longText);
+    m_form->clockBox->setText(QStringLiteral("00:00:00"));
 }
 
-void CellTextTest::basegridHoldsBasePatternAfterLoad()
+void CellTextTest::basePatternHoldsTheDesignDigits()
 {
-    Form1 form;
-    QCOMPARE(form.basegrid[0], QStringLiteral("1"));
-    QCOMPARE(form.basegrid[40], QStringLiteral("9"));
-    QCOMPARE(form.basegrid[80], QStringLiteral("8"));
+    GameWindow form;
+    QCOMPARE(form.basePattern[0], QStringLiteral("1"));
+    QCOMPARE(form.basePattern[40], QStringLiteral("9"));
+    QCOMPARE(form.basePattern[80], QStringLiteral("8"));
     const QString pattern = testing::basePattern();
     for (int i = 0; i < board::CellCount; ++i)
-        QCOMPARE(form.basegrid[std::size_t(i)], QString(pattern[i]));
+        QCOMPARE(form.basePattern[std::size_t(i)], QString(pattern[i]));
     // Dealing writes over the cells, never over the copy.
-    form.Command1_Click();
+    form.newGame();
     for (int i = 0; i < board::CellCount; ++i)
-        QCOMPARE(form.basegrid[std::size_t(i)], QString(pattern[i]));
+        QCOMPARE(form.basePattern[std::size_t(i)], QString(pattern[i]));
 }
 
 namespace {
@@ -561,7 +561,7 @@ void runMenuEntry(rt::TextBox *box, const QString &entry)
 // Acts on a text box by a script of steps: "type:TEXT", "im:TEXT" (an input method commits
 // TEXT), "^A" and the like (Ctrl with a letter; "^+Z" adds Shift), "backspace", "tick" (the clock
 // writes its next time) and "menu:ENTRY" (the context menu's entry).
-void runScript(Form1 &window, rt::TextBox *box, const QStringList &script)
+void runScript(GameWindow &window, rt::TextBox *box, const QStringList &script)
 {
     for (const QString &step : script) {
         if (step.startsWith(u"type:")) {
@@ -575,7 +575,7 @@ void runScript(Form1 &window, rt::TextBox *box, const QStringList &script)
         } else if (step == u"backspace") {
             QTest::keyClick(box, Qt::Key_Backspace);
         } else if (step == u"tick") {
-            window.Timer2_Timer();
+            window.tickClock();
         } else {
             const bool shift = step.startsWith(u"^+");
             const auto key = Qt::Key(Qt::Key_A + (step.back().unicode() - u'A'));
@@ -623,9 +623,9 @@ void CellTextTest::undoTakesBackTheLastEditOnly()
     QFETCH(QStringList, script);
     QFETCH(QString, expected);
 
-    Form1 window;
+    GameWindow window;
     QVERIFY(testing::showActive(window));
-    rt::TextBox *clock = window.Text4;
+    rt::TextBox *clock = window.clockBox;
     clock->setFocus();
     NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), clock));
     clock->setCursorPosition(int(clock->text().size()));

@@ -1,5 +1,5 @@
 // The check button: the first cell in conflict, or the success message and the stopped clock.
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/boardtext.h"
 #include "support/xserver.h"
 
@@ -43,7 +43,7 @@ QString withCells(QString board, std::initializer_list<int> cells, QChar c)
     return board;
 }
 
-std::array<quint32, board::CellCount> coloursOf(const Form1 &form)
+std::array<quint32, board::CellCount> coloursOf(const GameWindow &form)
 {
     std::array<quint32, board::CellCount> colours{};
     for (int i = 0; i < board::CellCount; ++i)
@@ -57,9 +57,9 @@ class TestCheck : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 
-    Form1 &form() { return *m_form; }
+    GameWindow &form() { return *m_form; }
 
     // A dealt board: every cell a locked given, except the empty ones and those listed as
     // entered by the player, which are open. The clock runs.
@@ -71,7 +71,7 @@ private:
             form().cell(i)->setBackColor(open ? White : ButtonFace);
             form().cell(i)->setLocked(!open);
         }
-        form().Timer2->setEnabled(true);
+        form().clockTimer->setEnabled(true);
     }
 
     // A real press of the check button. Every message box it opens is read while it is open and
@@ -86,14 +86,14 @@ private:
             if (!box || !box->isVisible())
                 return;
             seen.append({box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
-                         form().Timer2->isEnabled()});
+                         form().clockTimer->isEnabled()});
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
                 QTest::mouseClick(ok, Qt::LeftButton);
             else
                 box->reject();
         });
         closer.start();
-        QTest::mouseClick(form().Command8, Qt::LeftButton);
+        QTest::mouseClick(form().checkButton, Qt::LeftButton);
         closer.stop();
         return seen;
     }
@@ -110,7 +110,7 @@ private:
 private slots:
     void init()
     {
-        m_form = std::make_unique<Form1>();
+        m_form = std::make_unique<GameWindow>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -168,10 +168,10 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             QVERIFY2(seen[0].clockRunning, "the clock runs until the message is closed");
-            QVERIFY(!form().Timer2->isEnabled());
+            QVERIFY(!form().clockTimer->isEnabled());
         } else {
             QCOMPARE(seen.size(), 0);
-            QVERIFY(form().Timer2->isEnabled());
+            QVERIFY(form().clockTimer->isEnabled());
             expectedColours[std::size_t(flagged)] = colour;
         }
         QCOMPARE(coloursOf(form()), expectedColours);
@@ -180,11 +180,11 @@ private slots:
     // Before any deal: the hidden base pattern passes, and the clock, not running, stays off.
     void basePatternBeforeAnyDeal()
     {
-        QVERIFY(!form().Timer2->isEnabled());
+        QVERIFY(!form().clockTimer->isEnabled());
         const auto colours = coloursOf(form());
         const QList<SeenBox> seen = pressCheck();
         verifySuccessBox(seen);
-        QVERIFY(!form().Timer2->isEnabled());
+        QVERIFY(!form().clockTimer->isEnabled());
         QCOMPARE(coloursOf(form()), colours);
         QVERIFY(form().cell(0)->isHidden());
     }
@@ -194,18 +194,18 @@ private slots:
     {
         deal(testing::basePattern());
         verifySuccessBox(pressCheck());
-        QVERIFY(!form().Timer2->isEnabled());
+        QVERIFY(!form().clockTimer->isEnabled());
 
-        form().Timer2->setEnabled(true);
+        form().clockTimer->setEnabled(true);
         const QList<SeenBox> again = pressCheck();
         verifySuccessBox(again);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(again[0].clockRunning);
-        QVERIFY(!form().Timer2->isEnabled());
+        QVERIFY(!form().clockTimer->isEnabled());
 
         verifySuccessBox(pressCheck());
-        QVERIFY(!form().Timer2->isEnabled());
+        QVERIFY(!form().clockTimer->isEnabled());
     }
 
     // Colours of earlier checks stay, mended or not, until the cell is clicked.
@@ -244,8 +244,8 @@ private slots:
     // A dealt puzzle is not solved: the first empty cell in box 0's scan order turns red.
     void dealtPuzzleFlagsFirstEmptyCell()
     {
-        rt::rnd().seed(11);
-        form().Command1_Click();
+        rt::randomSource().seed(11);
+        form().newGame();
         const QString before = testing::readBoard(form());
         int firstEmpty = -1;
         for (int place = 0; place < 9 && firstEmpty < 0; ++place)
@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(pressCheck().size(), 0);
         QCOMPARE(coloursOf(form()), expectedColours);
         QCOMPARE(testing::readBoard(form()), before);
-        QVERIFY(form().Timer2->isEnabled());
+        QVERIFY(form().clockTimer->isEnabled());
     }
 
     // The success box has OK focused; Return, Space and Escape close it, and only then does the
@@ -287,18 +287,18 @@ private slots:
             if (!box || !box->isVisible() || !box->isActiveWindow())
                 return;
             okFocused = QApplication::focusWidget() == box->button(QMessageBox::Ok);
-            clockRanWhileOpen = form().Timer2->isEnabled();
+            clockRanWhileOpen = form().clockTimer->isEnabled();
             ++keysSent;
             const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
         });
         closer.start();
-        QTest::mouseClick(form().Command8, Qt::LeftButton);
+        QTest::mouseClick(form().checkButton, Qt::LeftButton);
         closer.stop();
         QCOMPARE(keysSent, 1);
         QVERIFY(okFocused);
         QVERIFY(clockRanWhileOpen);
-        QVERIFY(!form().Timer2->isEnabled());
+        QVERIFY(!form().clockTimer->isEnabled());
     }
 
     // The window system shows the box with an empty title, read from the X server itself.
@@ -323,7 +323,7 @@ private slots:
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         QVERIFY(x11 && x11->connection());
         xcb_connection_t *connection = x11->connection();
-        Form1 form;
+        GameWindow form;
         QVERIFY(testing::showActive(form));
         testing::loadBoard(form, testing::basePattern());
         QCOMPARE(titleOf(connection, form), QByteArray("Novenix 1.1 / Novenix 1.1"));
@@ -339,7 +339,7 @@ private slots:
             box->button(QMessageBox::Ok)->click();
         });
         closer.start();
-        QTest::mouseClick(form.Command8, Qt::LeftButton);
+        QTest::mouseClick(form.checkButton, Qt::LeftButton);
         closer.stop();
         QCOMPARE(boxTitle, QByteArray(" / "));
 #else

@@ -1,7 +1,7 @@
 // The game clock: ticks, roll-overs, its limit, and its restart by a new game.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/qtry.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -25,13 +25,13 @@ private slots:
     void typedTextStaysUntilNextTick();
 
 private:
-    void tickOnce() { emit m_form->Timer2->timer(); }
-    std::unique_ptr<Form1> m_form;
+    void tickOnce() { emit m_form->clockTimer->timer(); }
+    std::unique_ptr<GameWindow> m_form;
 };
 
 void ClockTest::init()
 {
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<GameWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -43,11 +43,11 @@ void ClockTest::cleanup()
 
 void ClockTest::designState()
 {
-    const Form1 &form = *m_form;
-    QCOMPARE(form.Text4->text(), QStringLiteral("00:00:00"));
-    QVERIFY(!form.Timer2->isEnabled());
-    QCOMPARE(form.Timer2->interval(), 1000);
-    QVERIFY(!form.Text4->isLocked());
+    const GameWindow &form = *m_form;
+    QCOMPARE(form.clockBox->text(), QStringLiteral("00:00:00"));
+    QVERIFY(!form.clockTimer->isEnabled());
+    QCOMPARE(form.clockTimer->interval(), 1000);
+    QVERIFY(!form.clockBox->isLocked());
     QCOMPARE(form.hours, quint8(0));
     QCOMPARE(form.minutes, qint16(0));
     QCOMPARE(form.seconds, qint16(0));
@@ -57,14 +57,14 @@ void ClockTest::designState()
 // in that one tick.
 void ClockTest::ticksRollOver()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     const std::map<int, QString> shown{{1, "00:00:01"},    {9, "00:00:09"},    {10, "00:00:10"},
                                        {59, "00:00:59"},   {60, "00:01:00"},   {61, "00:01:01"},
                                        {3599, "00:59:59"}, {3600, "01:00:00"}, {3601, "01:00:01"}};
     for (int tick = 1; tick <= 3601; ++tick) {
         tickOnce();
         if (const auto it = shown.find(tick); it != shown.end())
-            QCOMPARE(form.Text4->text(), it->second);
+            QCOMPARE(form.clockBox->text(), it->second);
     }
     QCOMPARE(form.hours, quint8(1));
     QCOMPARE(form.minutes, qint16(0));
@@ -94,32 +94,32 @@ void ClockTest::tick()
     QFETCH(int, minutes);
     QFETCH(int, seconds);
     QFETCH(QString, shown);
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     form.hours = quint8(hours);
     form.minutes = qint16(minutes);
     form.seconds = qint16(seconds);
     tickOnce();
-    QCOMPARE(form.Text4->text(), shown);
+    QCOMPARE(form.clockBox->text(), shown);
 }
 
 // At 255:59:59 the hours can hold no more: the clock stays there, tick after tick, and
 // the display is still rewritten; nothing ends and no message appears.
 void ClockTest::standsStillAtItsLimit()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     form.hours = 255;
     form.minutes = 59;
     form.seconds = 59;
-    form.Timer2->setEnabled(true);
+    form.clockTimer->setEnabled(true);
     for (int tick = 0; tick < 120; ++tick) {
-        form.Text4->setText(QStringLiteral("x"));
+        form.clockBox->setText(QStringLiteral("x"));
         tickOnce();
-        QCOMPARE(form.Text4->text(), QStringLiteral("255:59:59"));
+        QCOMPARE(form.clockBox->text(), QStringLiteral("255:59:59"));
     }
     QCOMPARE(form.hours, quint8(255));
     QCOMPARE(form.minutes, qint16(59));
     QCOMPARE(form.seconds, qint16(59));
-    QVERIFY(form.Timer2->isEnabled());
+    QVERIFY(form.clockTimer->isEnabled());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -127,13 +127,13 @@ void ClockTest::standsStillAtItsLimit()
 // display until the first tick, which shows 00:00:01; that tick comes from the real timer.
 void ClockTest::newGameRestartsStoppedClock()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     form.hours = 3;
     form.minutes = 4;
     form.seconds = 4;
     tickOnce();
-    QCOMPARE(form.Text4->text(), QStringLiteral("03:04:05"));
-    QVERIFY(!form.Timer2->isEnabled());
+    QCOMPARE(form.clockBox->text(), QStringLiteral("03:04:05"));
+    QVERIFY(!form.clockTimer->isEnabled());
 
     QStringList written;
     bool enabledAtPump = false;
@@ -141,20 +141,20 @@ void ClockTest::newGameRestartsStoppedClock()
     QString shownAtPump;
     // The connection and the deferred call go with the locals they use when the test returns.
     QObject scope;
-    connect(form.Text4, &QLineEdit::textChanged, &scope, [&written](const QString &text) { written << text; });
+    connect(form.clockBox, &QLineEdit::textChanged, &scope, [&written](const QString &text) { written << text; });
     // Runs in the deal's first event pump, before the grid is dealt.
     QTimer::singleShot(0, &scope, [&] {
-        enabledAtPump = form.Timer2->isEnabled();
+        enabledAtPump = form.clockTimer->isEnabled();
         countersAtPump = 3600 * form.hours + 60 * form.minutes + form.seconds;
-        shownAtPump = form.Text4->text();
+        shownAtPump = form.clockBox->text();
     });
-    rt::rnd().seed(5);
-    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    rt::randomSource().seed(5);
+    QTest::mouseClick(form.newGameButton, Qt::LeftButton);
 
     QVERIFY(enabledAtPump);
     QCOMPARE(countersAtPump, 0);
     QCOMPARE(shownAtPump, QStringLiteral("03:04:05"));
-    QVERIFY(form.Timer2->isEnabled());
+    QVERIFY(form.clockTimer->isEnabled());
     // The first tick, one second after the deal; a minute is beyond any load.
     NOVENIX_QTRY(QTRY_VERIFY2_WITH_TIMEOUT(!written.isEmpty(), "no tick of the clock within 60 s of the deal", 60000));
     QCOMPARE(written.first(), QStringLiteral("00:00:01"));
@@ -164,20 +164,20 @@ void ClockTest::newGameRestartsStoppedClock()
 // reaches the counters.
 void ClockTest::typedTextStaysUntilNextTick()
 {
-    Form1 &form = *m_form;
-    form.Text4->setFocus();
-    form.Text4->end(false);
-    QTest::keyClicks(form.Text4, QStringLiteral("ab"));
-    QCOMPARE(form.Text4->text(), QStringLiteral("00:00:00ab"));
-    form.Text4->selectAll();
-    QTest::keyClicks(form.Text4, QStringLiteral("12:34:56"));
-    QCOMPARE(form.Text4->text(), QStringLiteral("12:34:56"));
+    GameWindow &form = *m_form;
+    form.clockBox->setFocus();
+    form.clockBox->end(false);
+    QTest::keyClicks(form.clockBox, QStringLiteral("ab"));
+    QCOMPARE(form.clockBox->text(), QStringLiteral("00:00:00ab"));
+    form.clockBox->selectAll();
+    QTest::keyClicks(form.clockBox, QStringLiteral("12:34:56"));
+    QCOMPARE(form.clockBox->text(), QStringLiteral("12:34:56"));
     QCOMPARE(form.hours, quint8(0));
     QCOMPARE(form.minutes, qint16(0));
     QCOMPARE(form.seconds, qint16(0));
 
     tickOnce();
-    QCOMPARE(form.Text4->text(), QStringLiteral("00:00:01"));
+    QCOMPARE(form.clockBox->text(), QStringLiteral("00:00:01"));
 }
 
 QTEST_MAIN(ClockTest)

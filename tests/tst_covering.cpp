@@ -1,8 +1,8 @@
 // Covering cells by level: after a deal every box has as many open cells as the level, and the
 // boxes take their random positions in a fixed order.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/boardtext.h"
+#include "window/gamewindow.h"
 
 #include <QTest>
 
@@ -64,12 +64,12 @@ private slots:
     void boxesConsumeDrawsStackByStack();
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 };
 
 void CoveringTest::initTestCase()
 {
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<GameWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -86,11 +86,11 @@ void CoveringTest::dealAtLevel_data()
 void CoveringTest::dealAtLevel()
 {
     QFETCH(int, level);
-    Form1 &form = *m_form;
-    form.Text3->setText(QString::number(level));
-    rt::rnd().seed(quint64(700 + level));
-    form.Command1_Click();
-    form.Timer2->setEnabled(false);
+    GameWindow &form = *m_form;
+    form.levelBox->setText(QString::number(level));
+    rt::randomSource().seed(quint64(700 + level));
+    form.newGame();
+    form.clockTimer->setEnabled(false);
 
     for (int box = 0; box < 9; ++box) {
         int givens = 0;
@@ -138,7 +138,7 @@ void CoveringTest::boxesConsumeDrawsStackByStack()
     QFETCH(int, level);
     QFETCH(quint64, seed);
     QFETCH(bool, partlyOpen);
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
 
     QString before = testing::basePattern();
     for (int i = 0; i < board::CellCount; ++i) {
@@ -154,7 +154,7 @@ void CoveringTest::boxesConsumeDrawsStackByStack()
     std::vector<std::pair<quint32, bool>> looks;
     for (int i = 0; i < board::CellCount; ++i)
         looks.emplace_back(form.cell(i)->backColor(), form.cell(i)->isLocked());
-    form.Text3->setText(QString::number(level));
+    form.levelBox->setText(QString::number(level));
 
     std::vector<Emptied> emptied;
     {
@@ -166,8 +166,8 @@ void CoveringTest::boxesConsumeDrawsStackByStack()
                     emptied.push_back({i, cell->backColor(), cell->isLocked()});
             });
         }
-        rt::rnd().seed(seed);
-        form.Command7_Click();
+        rt::randomSource().seed(seed);
+        form.coverCells();
     }
 
     std::vector<int> order;

@@ -72,14 +72,14 @@ class FormFixture : public QObject {
     Q_OBJECT
 
 protected:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 
-    Form1 &form() { return *m_form; }
+    GameWindow &form() { return *m_form; }
     QWindow *window() { return m_form->windowHandle(); }
 
     bool openForm()
     {
-        m_form = std::make_unique<Form1>();
+        m_form = std::make_unique<GameWindow>();
         for (int i = 0; i < board::CellCount; ++i)
             m_form->cell(i)->show();
         return testing::showActive(*m_form);
@@ -201,8 +201,8 @@ private slots:
         QSignalSpy clicks(first, &rt::TextBox::click);
         QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
         QCOMPARE(clicks.count(), 1);
-        QCOMPARE(int(form().selcell), 30);
-        QTest::mouseClick(form().Command13[4], Qt::LeftButton);
+        QCOMPARE(int(form().selectedCell), 30);
+        QTest::mouseClick(form().keypad[4], Qt::LeftButton);
         QCOMPARE(first->text(), QStringLiteral("5"));
         QCOMPARE(second->text(), QStringLiteral("7"));
     }
@@ -305,7 +305,7 @@ private slots:
         for (int index : {target, source})
             connect(form().cell(index), &rt::TextBox::change, &scope, [&changed, index] { changed.append(index); });
 
-        form().Text1_DragDrop(qint16(target), form().cell(source), 0, 0);
+        form().exchangeCells(qint16(target), form().cell(source));
 
         if (targetAfter.text != targetBefore.text && sourceAfter.text != sourceBefore.text)
             QCOMPARE(changed.first(), target); // the target is written first, then the source
@@ -417,7 +417,7 @@ private slots:
         setCell(target, targetBefore);
         // The selection is elsewhere: the press that drags raises no click.
         QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), form().cell(60)));
-        QCOMPARE(int(form().selcell), 60);
+        QCOMPARE(int(form().selectedCell), 60);
 
         source->setFocus();
         NOVENIX_QTRY(QTRY_COMPARE(QApplication::focusWidget(), source));
@@ -430,9 +430,9 @@ private slots:
         QSignalSpy dropsOnSource(source, &rt::TextBox::dragDrop);
         QWidget *releaseAt = release == Release::OnTarget ? static_cast<QWidget *>(target)
                            : release == Release::OnSource ? static_cast<QWidget *>(source)
-                           : release == Release::OnKeypad ? form().Command13[4]
-                           : release == Release::OnClock  ? static_cast<QWidget *>(form().Text4)
-                                                          : form().Text3;
+                           : release == Release::OnKeypad ? form().keypad[4]
+                           : release == Release::OnClock  ? static_cast<QWidget *>(form().clockBox)
+                                                          : form().levelBox;
         QVERIFY2(dragWithMouse(source, target, releaseAt), "the press started no drag");
 
         QCOMPARE(stateOf(source), sourceAfter);
@@ -443,10 +443,10 @@ private slots:
             QCOMPARE(drops[0][0].value<rt::TextBox *>(), source);
         QCOMPARE(mouseDowns.count(), 0);
         QCOMPARE(clicks.count(), 0);
-        QCOMPARE(int(form().selcell), 60);
+        QCOMPARE(int(form().selectedCell), 60);
         QCOMPARE(form().cell(60)->text(), QString(testing::basePattern()[60])); // the keypad was not pressed
-        QCOMPARE(form().Text4->text(), QStringLiteral("00:00:00"));
-        QCOMPARE(form().Text3->text(), QStringLiteral("2"));
+        QCOMPARE(form().clockBox->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(form().levelBox->text(), QStringLiteral("2"));
 
         // Ctrl is still held at the drop, so the cell stays armed until it is let go. (Where
         // nothing takes the drop, the cancelled drag makes the toolkit read the modifier keys
@@ -458,7 +458,7 @@ private slots:
         NOVENIX_QTRY(QTRY_VERIFY(source->findChildren<QDrag *>().isEmpty()));
         // Disarmed, a press and release is a click again.
         QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), source));
-        QCOMPARE(int(form().selcell), 30);
+        QCOMPARE(int(form().selectedCell), 30);
     }
 
     // The drag's own loop takes the key events, yet Ctrl let go during the drag still disarms
@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(keyUps[0][0].toInt(), rt::KeyCodeCtrl);
         QCOMPARE(source->dragMode(), DragMode::Manual);
         QTest::mouseClick(window(), Qt::LeftButton, {}, centreIn(form(), source));
-        QCOMPARE(int(form().selcell), 30);
+        QCOMPARE(int(form().selectedCell), 30);
     }
 
     // A text dragged from elsewhere and released on an open cell is refused; a plain line edit
@@ -512,21 +512,21 @@ private slots:
         rt::TextBox *cell = form().cell(50);
         setCell(cell, {QString(), White, false});
         QSignalSpy drops(cell, &rt::TextBox::dragDrop);
-        QLineEdit plain(form().Picture1);
+        QLineEdit plain(form().boardArea);
         if (!onCell) {
             plain.setGeometry(cell->geometry());
             plain.show();
         }
         QWidget *target = onCell ? static_cast<QWidget *>(cell) : &plain;
 
-        QTest::mousePress(window(), Qt::LeftButton, {}, centreIn(form(), form().Text4));
+        QTest::mousePress(window(), Qt::LeftButton, {}, centreIn(form(), form().clockBox));
         QObject scope;
         QTimer::singleShot(0, &scope, [this, target] {
             QTest::mouseMove(window(), centreIn(form(), target));
             QTest::mouseMove(window(), centreIn(form(), target) + QPoint(2, 1));
             QTest::mouseRelease(window(), Qt::LeftButton, {}, centreIn(form(), target));
         });
-        auto *drag = new QDrag(form().Text4);
+        auto *drag = new QDrag(form().clockBox);
         auto *text = new QMimeData;
         text->setText(QStringLiteral("7"));
         drag->setMimeData(text);

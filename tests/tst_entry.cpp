@@ -1,6 +1,6 @@
 // Selecting, marking, the keypad and typing, driven by real mouse and key events on the window.
-#include "shell/random.h"
-#include "shell/services.h"
+#include "runtime/random.h"
+#include "runtime/services.h"
 #include "support/boardtext.h"
 
 #include <QApplication>
@@ -40,9 +40,9 @@ class TestEntry : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 
-    Form1 &form() { return *m_form; }
+    GameWindow &form() { return *m_form; }
     QWindow *window() { return m_form->windowHandle(); }
 
     // A left click or a right press and release, as the window system delivers them.
@@ -60,7 +60,7 @@ private:
 private slots:
     void init()
     {
-        m_form = std::make_unique<Form1>();
+        m_form = std::make_unique<GameWindow>();
         QVERIFY(testing::showActive(*m_form));
     }
 
@@ -70,7 +70,7 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
 
-    // Cell 40 holds "5" in each kind the game knows, and takes one action. Before it `selcell`
+    // Cell 40 holds "5" in each kind the game knows, and takes one action. Before it `selectedCell`
     // is 0, except for the keypad, which writes into the cell selected last: there it is 40.
     void kindTimesAction_data()
     {
@@ -79,13 +79,13 @@ private slots:
         QTest::addColumn<Action>("action");
         QTest::addColumn<quint32>("expectedColour");
         QTest::addColumn<QString>("expectedText");
-        QTest::addColumn<int>("expectedSelcell");
+        QTest::addColumn<int>("expectedSelectedCell");
         QTest::addColumn<int>("expectedClicks");
 
         const auto row = [](const char *name, quint32 colour, bool locked, Action action, quint32 expectedColour,
-                            const char *expectedText, int expectedSelcell, int expectedClicks) {
+                            const char *expectedText, int expectedSelectedCell, int expectedClicks) {
             QTest::newRow(name) << colour << locked << action << expectedColour << QString::fromLatin1(expectedText)
-                                << expectedSelcell << expectedClicks;
+                                << expectedSelectedCell << expectedClicks;
         };
         row("given, click", ButtonFace, true, Action::LeftClick, ButtonFace, "5", 40, 1);
         row("given, right", ButtonFace, true, Action::RightPress, ButtonFace, "5", 0, 0);
@@ -116,7 +116,7 @@ private slots:
         QFETCH(Action, action);
         QFETCH(quint32, expectedColour);
         QFETCH(QString, expectedText);
-        QFETCH(int, expectedSelcell);
+        QFETCH(int, expectedSelectedCell);
         QFETCH(int, expectedClicks);
 
         showCells();
@@ -130,14 +130,14 @@ private slots:
         case Action::LeftClick: clickCell(40); break;
         case Action::RightPress: clickCell(40, Qt::RightButton); break;
         case Action::Keypad:
-            form().selcell = 40;
-            QTest::mouseClick(form().Command13[6], Qt::LeftButton);
+            form().selectedCell = 40;
+            QTest::mouseClick(form().keypad[6], Qt::LeftButton);
             break;
         }
 
         QCOMPARE(cell->backColor(), expectedColour);
         QCOMPARE(cell->text(), expectedText);
-        QCOMPARE(int(form().selcell), expectedSelcell);
+        QCOMPARE(int(form().selectedCell), expectedSelectedCell);
         QCOMPARE(cell->isLocked(), locked);
         QCOMPARE(clicks.count(), expectedClicks);
         QVERIFY2(!anyMenuShown(), "no edit menu pops up over a cell");
@@ -198,11 +198,11 @@ private slots:
     void keypadBeforeAnyClickWritesCellZero()
     {
         QVERIFY(form().cell(0)->isHidden());
-        QTest::mouseClick(form().Command13[3], Qt::LeftButton);
+        QTest::mouseClick(form().keypad[3], Qt::LeftButton);
         QCOMPARE(form().cell(0)->text(), QStringLiteral("4"));
         QCOMPARE(form().cell(0)->backColor(), Design);
         QVERIFY(form().cell(0)->isHidden());
-        QCOMPARE(int(form().selcell), 0);
+        QCOMPARE(int(form().selectedCell), 0);
         QCOMPARE(form().cell(1)->text(), QStringLiteral("2"));
     }
 
@@ -226,8 +226,8 @@ private slots:
         int target = 0;
         for (quint64 seed = 1;; ++seed) {
             QVERIFY(seed < 200);
-            rt::rnd().seed(seed);
-            form().Command1_Click();
+            rt::randomSource().seed(seed);
+            form().newGame();
             if (clickFirst) {
                 for (int i = 0; i < board::CellCount; ++i)
                     if (form().cell(i)->backColor() == kind) {
@@ -244,12 +244,12 @@ private slots:
         QVERIFY(cell->isVisible());
         if (clickFirst)
             clickCell(target);
-        QCOMPARE(int(form().selcell), target);
+        QCOMPARE(int(form().selectedCell), target);
         const QString before = testing::readBoard(form());
-        const int digit = int(rt::val(cell->text()));
+        const int digit = int(rt::leadingNumber(cell->text()));
         const int other = digit % 9 + 1;
 
-        QTest::mouseClick(form().Command13[std::size_t(other - 1)], Qt::LeftButton);
+        QTest::mouseClick(form().keypad[std::size_t(other - 1)], Qt::LeftButton);
 
         QString expected = before;
         if (kind != ButtonFace)
@@ -258,9 +258,9 @@ private slots:
         QCOMPARE(cell->backColor(), kind == ButtonFace ? ButtonFace : White);
         QCOMPARE(cell->isLocked(), kind == ButtonFace);
 
-        rt::rnd().seed(5);
-        form().Command1_Click();
-        QCOMPARE(int(form().selcell), target);
+        rt::randomSource().seed(5);
+        form().newGame();
+        QCOMPARE(int(form().selectedCell), target);
     }
 
     // A double click is two presses like any other: each raises the mouse-down and, left, the
@@ -306,7 +306,7 @@ private slots:
         QTest::mouseRelease(window(), Qt::LeftButton, {}, centreIn(form(), form().cell(41)));
 
         QCOMPARE(clicked.count(), 0);
-        QCOMPARE(int(form().selcell), 0);
+        QCOMPARE(int(form().selectedCell), 0);
         QCOMPARE(cell->backColor(), Green);
     }
 
@@ -324,11 +324,11 @@ private slots:
         QTest::keyClick(window(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form().cell(41));
 
-        QCOMPARE(int(form().selcell), 40);
+        QCOMPARE(int(form().selectedCell), 40);
         QCOMPARE(form().cell(41)->backColor(), Green);
         QCOMPARE(clicks.count(), 0);
 
-        QTest::mouseClick(form().Command13[8], Qt::LeftButton);
+        QTest::mouseClick(form().keypad[8], Qt::LeftButton);
         QCOMPARE(form().cell(40)->text(), QStringLiteral("9"));
         QCOMPARE(form().cell(41)->text(), QString(testing::basePattern()[41]));
     }

@@ -1,7 +1,7 @@
 // The info panel over the board and its donation link.
 #include "info/info.h"
-#include "shell/random.h"
-#include "shell/services.h"
+#include "runtime/random.h"
+#include "runtime/services.h"
 #include "support/boardtext.h"
 
 #include <QApplication>
@@ -15,17 +15,17 @@ class TestInfo : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
     QList<QUrl> m_opened;
 
-    Form1 &form() { return *m_form; }
+    GameWindow &form() { return *m_form; }
 
 private slots:
     void init()
     {
         m_opened.clear();
         rt::setUrlOpener([this](const QUrl &url) { m_opened.append(url); });
-        m_form = std::make_unique<Form1>();
+        m_form = std::make_unique<GameWindow>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -42,11 +42,11 @@ private slots:
     {
         for (int i = 0; i < board::CellCount; i += 2)
             form().cell(i)->show();
-        QVERIFY(form().Picture2->isHidden());
+        QVERIFY(form().infoPanel->isHidden());
         for (const bool shown : {true, false, true}) {
-            QTest::mouseClick(form().Command11, Qt::LeftButton);
-            QCOMPARE(form().Picture2->isVisible(), shown);
-            QVERIFY(form().Picture1->isVisible());
+            QTest::mouseClick(form().infoButton, Qt::LeftButton);
+            QCOMPARE(form().infoPanel->isVisible(), shown);
+            QVERIFY(form().boardArea->isVisible());
             for (int i = 0; i < board::CellCount; ++i)
                 QCOMPARE(form().cell(i)->isVisible(), i % 2 == 0);
         }
@@ -65,43 +65,43 @@ private slots:
     void buttonsBesideThePanelWork()
     {
         QFETCH(QString, button);
-        rt::rnd().seed(31);
-        form().Command1_Click();
+        rt::randomSource().seed(31);
+        form().newGame();
         int open = 0;
         while (!form().cell(open)->text().isEmpty())
             ++open;
         QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().cell(open)));
-        QCOMPARE(int(form().selcell), open);
+        QCOMPARE(int(form().selectedCell), open);
         const QString dealt = testing::readBoard(form());
-        QTest::mouseClick(form().Command11, Qt::LeftButton);
-        QVERIFY(form().Picture2->isVisible());
+        QTest::mouseClick(form().infoButton, Qt::LeftButton);
+        QVERIFY(form().infoPanel->isVisible());
 
         if (button == u"new game") {
-            QTest::mouseClick(form().Command1, Qt::LeftButton);
+            QTest::mouseClick(form().newGameButton, Qt::LeftButton);
             QVERIFY(testing::readBoard(form()) != dealt);
             QCOMPARE(int(testing::readBoard(form()).count(u'.')), 18);
             for (int i = 0; i < board::CellCount; ++i) {
                 QVERIFY(form().cell(i)->isVisible());
                 QWidget *hit = form().childAt(centreIn(form(), form().cell(i)));
-                QVERIFY(hit && (hit == form().Picture2 || form().Picture2->isAncestorOf(hit)));
+                QVERIFY(hit && (hit == form().infoPanel || form().infoPanel->isAncestorOf(hit)));
             }
         } else if (button == u"check") {
-            QTest::mouseClick(form().Command8, Qt::LeftButton);
+            QTest::mouseClick(form().checkButton, Qt::LeftButton);
             int red = 0;
             for (int i = 0; i < board::CellCount; ++i)
                 red += form().cell(i)->backColor() == board::colour::Red ? 1 : 0;
             QCOMPARE(red, 1); // a dealt board is not solved: its first empty cell in box order
             QCOMPARE(testing::readBoard(form()), dealt);
         } else if (button == u"level up" || button == u"level down") {
-            QTest::mouseClick(button == u"level up" ? form().Command9 : form().Command10, Qt::LeftButton);
-            QCOMPARE(form().Text3->text(), button == u"level up" ? QStringLiteral("3") : QStringLiteral("1"));
+            QTest::mouseClick(button == u"level up" ? form().levelUpButton : form().levelDownButton, Qt::LeftButton);
+            QCOMPARE(form().levelBox->text(), button == u"level up" ? QStringLiteral("3") : QStringLiteral("1"));
         } else {
-            QTest::mouseClick(form().Command13[4], Qt::LeftButton);
+            QTest::mouseClick(form().keypad[4], Qt::LeftButton);
             QCOMPARE(form().cell(open)->text(), QStringLiteral("5"));
         }
-        QVERIFY(form().Picture2->isVisible());
-        QVERIFY(form().Timer2->isEnabled());
-        form().Timer2->setEnabled(false);
+        QVERIFY(form().infoPanel->isVisible());
+        QVERIFY(form().clockTimer->isEnabled());
+        form().clockTimer->setEnabled(false);
     }
 
     // While shown, the panel lies over every cell: a click at a cell's place reaches the panel,
@@ -112,58 +112,58 @@ private slots:
             form().cell(i)->show();
             form().cell(i)->setBackColor(board::colour::Green);
         }
-        QTest::mouseClick(form().Command11, Qt::LeftButton);
-        QVERIFY(form().Picture2->isVisible());
+        QTest::mouseClick(form().infoButton, Qt::LeftButton);
+        QVERIFY(form().infoPanel->isVisible());
 
         for (int i = 0; i < board::CellCount; ++i) {
             QWidget *hit = form().childAt(centreIn(form(), form().cell(i)));
-            QVERIFY2(hit && (hit == form().Picture2 || form().Picture2->isAncestorOf(hit)),
+            QVERIFY2(hit && (hit == form().infoPanel || form().infoPanel->isAncestorOf(hit)),
                      qPrintable(QStringLiteral("cell %1 is not covered").arg(i)));
         }
         QCOMPARE(QApplication::widgetAt(form().mapToGlobal(centreIn(form(), form().cell(72)))),
-                 static_cast<QWidget *>(form().Picture2));
+                 static_cast<QWidget *>(form().infoPanel));
 
         QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().cell(72)));
         QTest::mouseClick(form().windowHandle(), Qt::RightButton, {}, centreIn(form(), form().cell(73)));
-        QCOMPARE(int(form().selcell), 0);
+        QCOMPARE(int(form().selectedCell), 0);
         QCOMPARE(form().cell(72)->backColor(), board::colour::Green);
         QCOMPARE(form().cell(73)->backColor(), board::colour::Green);
         QVERIFY(m_opened.isEmpty());
 
-        QTest::mouseClick(form().Command13[2], Qt::LeftButton);
+        QTest::mouseClick(form().keypad[2], Qt::LeftButton);
         QCOMPARE(form().cell(0)->text(), QStringLiteral("3"));
-        QVERIFY(form().Picture2->isVisible());
+        QVERIFY(form().infoPanel->isVisible());
 
         // Hidden again, the cells take clicks.
-        QTest::mouseClick(form().Command11, Qt::LeftButton);
+        QTest::mouseClick(form().infoButton, Qt::LeftButton);
         QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().cell(72)));
-        QCOMPARE(int(form().selcell), 72);
+        QCOMPARE(int(form().selectedCell), 72);
         QCOMPARE(form().cell(72)->backColor(), board::colour::White);
     }
 
     // Each press of Donate asks the desktop once for the https page; the panel stays shown.
     void donateOpensThePage()
     {
-        QTest::mouseClick(form().Command11, Qt::LeftButton);
+        QTest::mouseClick(form().infoButton, Qt::LeftButton);
         QVERIFY(m_opened.isEmpty());
 
         const QUrl page(QStringLiteral("https://novenix.example.org/donate/donate.htm"));
         QCOMPARE(info::donationUrl(), page);
         QCOMPARE(QString::fromLatin1(info::DonationHost), page.host());
 
-        QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().Command12));
+        QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().donateButton));
         QCOMPARE(m_opened, QList<QUrl>{page});
         QCOMPARE(m_opened[0].toString(), QStringLiteral("https://novenix.example.org/donate/donate.htm"));
-        QVERIFY(form().Picture2->isVisible());
+        QVERIFY(form().infoPanel->isVisible());
 
-        QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().Command12));
+        QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, centreIn(form(), form().donateButton));
         QCOMPARE(m_opened, (QList<QUrl>{page, page}));
-        QVERIFY(form().Picture2->isVisible());
+        QVERIFY(form().infoPanel->isVisible());
     }
 
     void creditText()
     {
-        const QStringList lines = form().Label1->text().split(u'\n');
+        const QStringList lines = form().creditsLabel->text().split(u'\n');
         QCOMPARE(lines.size(), 5); // four lines, each ended
         QCOMPARE(lines[0], QString(45, u' '));
         QVERIFY(lines[1].startsWith(QStringLiteral("Készítette: ")));
@@ -172,8 +172,8 @@ private slots:
         QVERIFY(!lines[2].trimmed().isEmpty());
         QVERIFY(lines[3].contains(u'@'));
         QCOMPARE(lines[4], QString());
-        QCOMPARE(form().Label1->parentWidget(), static_cast<QWidget *>(form().Picture2));
-        QCOMPARE(form().Command12->parentWidget(), static_cast<QWidget *>(form().Picture2));
+        QCOMPARE(form().creditsLabel->parentWidget(), static_cast<QWidget *>(form().infoPanel));
+        QCOMPARE(form().donateButton->parentWidget(), static_cast<QWidget *>(form().infoPanel));
     }
 };
 

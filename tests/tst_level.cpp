@@ -1,7 +1,7 @@
 // The level selector: "+" and "-" on the real buttons, the clamp, and the locked level box.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/boardtext.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,7 +33,7 @@ public:
 
 using CellState = std::tuple<QString, quint32, bool, bool>;
 
-std::vector<CellState> boardState(const Form1 &form)
+std::vector<CellState> boardState(const GameWindow &form)
 {
     std::vector<CellState> state;
     for (int i = 0; i < board::CellCount; ++i) {
@@ -43,7 +43,7 @@ std::vector<CellState> boardState(const Form1 &form)
     return state;
 }
 
-int openCells(const Form1 &form)
+int openCells(const GameWindow &form)
 {
     int open = 0;
     for (int i = 0; i < board::CellCount; ++i)
@@ -66,12 +66,12 @@ private slots:
     void changeDuringGameLeavesBoard();
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 };
 
 void LevelTest::init()
 {
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<GameWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -83,16 +83,16 @@ void LevelTest::cleanup()
 
 void LevelTest::startsAtTwoAndSevenUpsReachNine()
 {
-    Form1 &form = *m_form;
-    QCOMPARE(form.Text3->text(), QStringLiteral("2"));
-    QVERIFY(form.Text3->isLocked());
+    GameWindow &form = *m_form;
+    QCOMPARE(form.levelBox->text(), QStringLiteral("2"));
+    QVERIFY(form.levelBox->isLocked());
     for (int level = 3; level <= 9; ++level) {
-        QTest::mouseClick(form.Command9, Qt::LeftButton);
-        QCOMPARE(form.Text3->text(), QString::number(level));
+        QTest::mouseClick(form.levelUpButton, Qt::LeftButton);
+        QCOMPARE(form.levelBox->text(), QString::number(level));
     }
-    QTest::mouseClick(form.Command9, Qt::LeftButton);
-    QTest::mouseClick(form.Command9, Qt::LeftButton);
-    QCOMPARE(form.Text3->text(), QStringLiteral("9"));
+    QTest::mouseClick(form.levelUpButton, Qt::LeftButton);
+    QTest::mouseClick(form.levelUpButton, Qt::LeftButton);
+    QCOMPARE(form.levelBox->text(), QStringLiteral("9"));
 }
 
 void LevelTest::buttons_data()
@@ -124,31 +124,31 @@ void LevelTest::buttons()
     QFETCH(bool, up);
     QFETCH(QString, after);
     QFETCH(QStringList, changes);
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
 
-    form.Text3->setText(before);
-    QCOMPARE(form.Text3->text(), before);
-    ChangeLog log(form.Text3);
-    QTest::mouseClick(up ? form.Command9 : form.Command10, Qt::LeftButton);
-    QCOMPARE(form.Text3->text(), after);
+    form.levelBox->setText(before);
+    QCOMPARE(form.levelBox->text(), before);
+    ChangeLog log(form.levelBox);
+    QTest::mouseClick(up ? form.levelUpButton : form.levelDownButton, Qt::LeftButton);
+    QCOMPARE(form.levelBox->text(), after);
     QCOMPARE(log.events, changes);
 }
 
 // Keys, deleting, cutting and pasting into the locked level box change nothing.
 void LevelTest::lockedBoxIgnoresTyping()
 {
-    Form1 &form = *m_form;
-    QSignalSpy spy(form.Text3, &QLineEdit::textChanged);
-    form.Text3->setFocus();
-    QTest::keyClicks(form.Text3, QStringLiteral("57a"));
-    QTest::keyClick(form.Text3, Qt::Key_Backspace);
-    QTest::keyClick(form.Text3, Qt::Key_Home);
-    QTest::keyClick(form.Text3, Qt::Key_Delete);
-    QTest::keyClick(form.Text3, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(form.Text3, Qt::Key_X, Qt::ControlModifier);
+    GameWindow &form = *m_form;
+    QSignalSpy spy(form.levelBox, &QLineEdit::textChanged);
+    form.levelBox->setFocus();
+    QTest::keyClicks(form.levelBox, QStringLiteral("57a"));
+    QTest::keyClick(form.levelBox, Qt::Key_Backspace);
+    QTest::keyClick(form.levelBox, Qt::Key_Home);
+    QTest::keyClick(form.levelBox, Qt::Key_Delete);
+    QTest::keyClick(form.levelBox, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.levelBox, Qt::Key_X, Qt::ControlModifier);
     QApplication::clipboard()->setText(QStringLiteral("7"));
-    QTest::keyClick(form.Text3, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(form.Text3->text(), QStringLiteral("2"));
+    QTest::keyClick(form.levelBox, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form.levelBox->text(), QStringLiteral("2"));
     QCOMPARE(spy.count(), 0);
 }
 
@@ -156,30 +156,30 @@ void LevelTest::lockedBoxIgnoresTyping()
 // the next new game empties cells by the new level.
 void LevelTest::changeDuringGameLeavesBoard()
 {
-    Form1 &form = *m_form;
-    rt::rnd().seed(31);
-    form.Command1_Click();
-    form.Timer2->setEnabled(false);
+    GameWindow &form = *m_form;
+    rt::randomSource().seed(31);
+    form.newGame();
+    form.clockTimer->setEnabled(false);
     QCOMPARE(openCells(form), 18);
     form.hours = 1;
     form.minutes = 2;
     form.seconds = 3;
-    const QString clock = form.Text4->text();
+    const QString clock = form.clockBox->text();
     const std::vector<CellState> board = boardState(form);
 
-    QTest::mouseClick(form.Command9, Qt::LeftButton);
-    QTest::mouseClick(form.Command9, Qt::LeftButton);
-    QTest::mouseClick(form.Command10, Qt::LeftButton);
-    QCOMPARE(form.Text3->text(), QStringLiteral("3"));
+    QTest::mouseClick(form.levelUpButton, Qt::LeftButton);
+    QTest::mouseClick(form.levelUpButton, Qt::LeftButton);
+    QTest::mouseClick(form.levelDownButton, Qt::LeftButton);
+    QCOMPARE(form.levelBox->text(), QStringLiteral("3"));
     QVERIFY(boardState(form) == board);
-    QCOMPARE(form.Text4->text(), clock);
+    QCOMPARE(form.clockBox->text(), clock);
     QCOMPARE(form.hours, quint8(1));
     QCOMPARE(form.minutes, qint16(2));
     QCOMPARE(form.seconds, qint16(3));
-    QVERIFY(!form.Timer2->isEnabled());
+    QVERIFY(!form.clockTimer->isEnabled());
 
-    rt::rnd().seed(32);
-    form.Command1_Click();
+    rt::randomSource().seed(32);
+    form.newGame();
     QCOMPARE(openCells(form), 27);
 }
 

@@ -1,8 +1,8 @@
 // The new game on the real window: the grid it deals, the draws it makes, and new games
 // pressed while another one is still running.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/qtry.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@ namespace {
 
 using board::Texts;
 
-Texts readTexts(const Form1 &form)
+Texts readTexts(const GameWindow &form)
 {
     Texts texts;
     for (int i = 0; i < board::CellCount; ++i)
@@ -86,16 +86,16 @@ Replay replayDeal(quint64 seed, const Texts &base, int level)
     Texts t = base;
 
     source.reseedFromClock();
-    std::array<int, 10> perm{};
+    std::array<int, 10> relabelled{};
     for (int d = 1; d <= 9; ++d) {
         int r;
         do
             r = int(9 * source.next()) + 1;
-        while (perm[std::size_t(r)] != 0);
-        perm[std::size_t(r)] = d;
+        while (relabelled[std::size_t(r)] != 0);
+        relabelled[std::size_t(r)] = d;
     }
     for (QString &text : t)
-        text = QString::number(perm[std::size_t(text.toInt())]);
+        text = QString::number(relabelled[std::size_t(text.toInt())]);
 
     source.reseedFromClock();
     replay.counts[0] = int(4 * source.next());
@@ -136,7 +136,7 @@ Replay replayDeal(quint64 seed, const Texts &base, int level)
 // started. Also notes any text written while a cell could be seen.
 class DealWatch {
 public:
-    explicit DealWatch(const Form1 &form)
+    explicit DealWatch(const GameWindow &form)
         : m_form(form)
     {
         m_grid = readTexts(form);
@@ -167,7 +167,7 @@ private:
         }
     }
 
-    const Form1 &m_form;
+    const GameWindow &m_form;
     QObject m_context;
     Texts m_grid;
     bool m_covering = false;
@@ -211,7 +211,7 @@ public:
         qint64 at;
     };
 
-    explicit RevealWatch(const Form1 &form)
+    explicit RevealWatch(const GameWindow &form)
         : m_form(form)
     {
         for (int i = 0; i < board::CellCount; ++i)
@@ -260,7 +260,7 @@ private:
         postProbe();
     }
 
-    const Form1 &m_form;
+    const GameWindow &m_form;
     QElapsedTimer m_clock;
     bool m_stopped = false;
     qint64 m_stoppedAt = 0;
@@ -274,7 +274,7 @@ private:
 // waits on one.
 class MessageBoxes : public QObject {
 public:
-    explicit MessageBoxes(const Form1 &form)
+    explicit MessageBoxes(const GameWindow &form)
         : m_form(form)
     {
         m_poll.setInterval(5);
@@ -293,20 +293,20 @@ private:
             return;
         auto *box = qobject_cast<QMessageBox *>(modal);
         m_texts << (box ? box->text() : QStringLiteral("a modal %1").arg(modal->metaObject()->className()));
-        m_timerWhileShown.push_back(m_form.Timer2->isEnabled());
+        m_timerWhileShown.push_back(m_form.clockTimer->isEnabled());
         if (QAbstractButton *ok = box ? box->button(QMessageBox::Ok) : nullptr)
             ok->click();
         else
             modal->close();
     }
 
-    const Form1 &m_form;
+    const GameWindow &m_form;
     QTimer m_poll;
     QStringList m_texts;
     std::vector<bool> m_timerWhileShown;
 };
 
-int visibleCells(const Form1 &form)
+int visibleCells(const GameWindow &form)
 {
     int visible = 0;
     for (int i = 0; i < board::CellCount; ++i)
@@ -314,9 +314,9 @@ int visibleCells(const Form1 &form)
     return visible;
 }
 
-int level(const Form1 &form)
+int level(const GameWindow &form)
 {
-    return form.Text3->text().toInt();
+    return form.levelBox->text().toInt();
 }
 
 // How many new games may run nested in each other's event pumps.
@@ -349,7 +349,7 @@ private:
     // unlocked); `dealt` itself is a valid grid.
     void verifyDeal(const Texts &dealt, int openPerBox);
 
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 };
 
 // Every test that defers a call gives it a context object declared after the locals the call
@@ -358,19 +358,19 @@ private:
 
 void NewGameTest::initTestCase()
 {
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<GameWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
 void NewGameTest::init()
 {
-    m_form->Text3->setText(QStringLiteral("2"));
+    m_form->levelBox->setText(QStringLiteral("2"));
 }
 
 void NewGameTest::verifyDeal(const Texts &dealt, int openPerBox)
 {
-    const Form1 &form = *m_form;
+    const GameWindow &form = *m_form;
     QVERIFY(board::isCompleteValidGrid(dealt));
     for (int digit = 1; digit <= 9; ++digit)
         QCOMPARE(int(std::count(dealt.begin(), dealt.end(), QString::number(digit))), 9);
@@ -397,7 +397,7 @@ void NewGameTest::verifyDeal(const Texts &dealt, int openPerBox)
 // often equal than chance has them (1 in 4 for each pair).
 void NewGameTest::dealsValidGridsAndIndependentCounts()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     std::array<int, 3> equal{}; // steps 9 and 10, 10 and 11, 9 and 11
     auto tally = [&equal](const std::array<int, 4> &n) {
         equal[0] += n[0] == n[1] ? 1 : 0;
@@ -408,15 +408,15 @@ void NewGameTest::dealsValidGridsAndIndependentCounts()
     constexpr int kDeals = 27;
     for (int d = 0; d < kDeals; ++d) {
         const quint64 seed = quint64(1000 + d);
-        form.Text3->setText(QString::number(1 + d % 9));
+        form.levelBox->setText(QString::number(1 + d % 9));
         DealWatch watch(form);
-        rt::rnd().seed(seed);
-        form.Command1_Click();
+        rt::randomSource().seed(seed);
+        form.newGame();
 
         QCOMPARE(int(watch.dealtGrids().size()), 1);
         QCOMPARE(watch.writesWhileVisible(), 0);
         verifyDeal(watch.dealtGrids().front(), level(form));
-        const Replay replay = replayDeal(seed, form.basegrid, level(form));
+        const Replay replay = replayDeal(seed, form.basePattern, level(form));
         QVERIFY(replay.dealt == watch.dealtGrids().front());
         QVERIFY(replay.covered == readTexts(form));
         tally(replay.counts);
@@ -428,7 +428,7 @@ void NewGameTest::dealsValidGridsAndIndependentCounts()
     equal = {};
     constexpr int kReplays = 2000;
     for (int d = 0; d < kReplays; ++d)
-        tally(replayDeal(quint64(5000 + d), form.basegrid, 2).counts);
+        tally(replayDeal(quint64(5000 + d), form.basePattern, 2).counts);
     for (int pair = 0; pair < 3; ++pair)
         QVERIFY2(equal[std::size_t(pair)] >= 400 && equal[std::size_t(pair)] <= 600,
                  qPrintable(QString::number(equal[std::size_t(pair)])));
@@ -438,9 +438,9 @@ void NewGameTest::dealsValidGridsAndIndependentCounts()
 // game, and the selected cell stays selected.
 void NewGameTest::previousGameLeavesNoTrace()
 {
-    Form1 &form = *m_form;
-    rt::rnd().seed(77);
-    form.Command1_Click();
+    GameWindow &form = *m_form;
+    rt::randomSource().seed(77);
+    form.newGame();
     for (int i = 0; i < board::CellCount; i += 4) {
         rt::TextBox *cell = form.cell(i);
         cell->setBackColor(std::array{board::colour::Green, board::colour::Red, board::colour::Magenta,
@@ -448,14 +448,14 @@ void NewGameTest::previousGameLeavesNoTrace()
         cell->setLocked(false);
         cell->setText(QString::number(1 + i % 9));
     }
-    form.selcell = 37;
+    form.selectedCell = 37;
 
     DealWatch watch(form);
-    rt::rnd().seed(78);
-    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    rt::randomSource().seed(78);
+    QTest::mouseClick(form.newGameButton, Qt::LeftButton);
     QCOMPARE(int(watch.dealtGrids().size()), 1);
     verifyDeal(watch.dealtGrids().front(), level(form));
-    QCOMPARE(form.selcell, qint16(37));
+    QCOMPARE(form.selectedCell, qint16(37));
 }
 
 // The reveal shows the cells from the last to the first, each in an event pump of its own:
@@ -463,10 +463,10 @@ void NewGameTest::previousGameLeavesNoTrace()
 // bottom row first from right to left, up to the top-left cell.
 void NewGameTest::revealShowsLastCellFirst()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     RevealWatch watch(form);
-    rt::rnd().seed(95);
-    form.Command1_Click();
+    rt::randomSource().seed(95);
+    form.newGame();
     watch.stop();
 
     QStringList order;
@@ -494,10 +494,10 @@ void NewGameTest::revealShowsLastCellFirst()
 // what follows it is at least 5 ms, and the reveal lasts at least 81 of them.
 void NewGameTest::revealPausesAfterEachPump()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     RevealWatch watch(form);
-    rt::rnd().seed(96);
-    form.Command1_Click();
+    rt::randomSource().seed(96);
+    form.newGame();
     watch.stop();
 
     const std::vector<RevealWatch::Shown> &shown = watch.shown();
@@ -522,7 +522,7 @@ void NewGameTest::revealPausesAfterEachPump()
 // reveal only shows cells already shown, so the second deal is what stays.
 void NewGameTest::secondGameDuringReveal()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     int shownAtPress = -1;
     Texts afterSecond;
     int shownAfterSecond = -1;
@@ -532,13 +532,13 @@ void NewGameTest::secondGameDuringReveal()
     OnFirstShow halfway(form.cell(40), [&] {
         QTimer::singleShot(0, &scope, [&] {
             shownAtPress = visibleCells(form);
-            form.Command1->click();
+            form.newGameButton->click();
             afterSecond = readTexts(form);
             shownAfterSecond = visibleCells(form);
         });
     });
-    rt::rnd().seed(91);
-    form.Command1->click();
+    rt::randomSource().seed(91);
+    form.newGameButton->click();
 
     QCOMPARE(shownAtPress, 41); // cells 80 down to 40
     QCOMPARE(shownAfterSecond, board::CellCount);
@@ -552,7 +552,7 @@ void NewGameTest::secondGameDuringReveal()
 // first then deals over it, and its deal, shown all at once, is what stays.
 void NewGameTest::secondGameInFirstPump()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     int shownAtPress = -1;
     Texts afterSecond;
     int shownAfterSecond = -1;
@@ -560,12 +560,12 @@ void NewGameTest::secondGameInFirstPump()
     QObject scope;
     QTimer::singleShot(0, &scope, [&] {
         shownAtPress = visibleCells(form);
-        form.Command1->click();
+        form.newGameButton->click();
         afterSecond = readTexts(form);
         shownAfterSecond = visibleCells(form);
     });
-    rt::rnd().seed(92);
-    form.Command1->click();
+    rt::randomSource().seed(92);
+    form.newGameButton->click();
 
     QCOMPARE(shownAtPress, 0);
     QCOMPARE(shownAfterSecond, board::CellCount);
@@ -596,7 +596,7 @@ void NewGameTest::levelChangeInAPump()
     QFETCH(bool, up);
     QFETCH(int, dealtLevel);
     QFETCH(int, levelAfter);
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
 
     int shownAtPress = -1;
     int dealtAtPress = -1;
@@ -606,14 +606,14 @@ void NewGameTest::levelChangeInAPump()
         QTimer::singleShot(0, &scope, [&] {
             shownAtPress = visibleCells(form);
             dealtAtPress = int(watch.dealtGrids().size());
-            (up ? form.Command9 : form.Command10)->click();
+            (up ? form.levelUpButton : form.levelDownButton)->click();
         });
     };
     OnFirstShow halfway(form.cell(40), inReveal ? std::function<void()>(pressInNextPump) : nullptr);
     if (!inReveal)
         pressInNextPump();
-    rt::rnd().seed(97);
-    form.Command1->click();
+    rt::randomSource().seed(97);
+    form.newGameButton->click();
 
     QCOMPARE(shownAtPress, inReveal ? 41 : 0);
     QCOMPARE(dealtAtPress, inReveal ? 1 : 0);
@@ -623,8 +623,8 @@ void NewGameTest::levelChangeInAPump()
     if (QTest::currentTestFailed())
         return;
 
-    rt::rnd().seed(98);
-    form.Command1->click();
+    rt::randomSource().seed(98);
+    form.newGameButton->click();
     QCOMPARE(int(watch.dealtGrids().size()), 2);
     verifyDeal(watch.dealtGrids().back(), levelAfter);
 }
@@ -644,13 +644,13 @@ void NewGameTest::successfulCheckInAPump_data()
 void NewGameTest::successfulCheckInAPump()
 {
     QFETCH(bool, inReveal);
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
 
     // The board before: the base pattern, solved; in the reveal's case with a gap, so that only
     // the new deal can pass.
     for (int i = 0; i < board::CellCount; ++i)
-        form.cell(i)->setText(inReveal && i == 1 ? QString() : form.basegrid[std::size_t(i)]);
-    form.Timer2->setEnabled(true);
+        form.cell(i)->setText(inReveal && i == 1 ? QString() : form.basePattern[std::size_t(i)]);
+    form.clockTimer->setEnabled(true);
 
     int shownAtCheck = -1;
     DealWatch watch(form);
@@ -664,19 +664,19 @@ void NewGameTest::successfulCheckInAPump()
                     if (form.cell(i)->text().isEmpty())
                         form.cell(i)->setText(watch.dealtGrids().back()[std::size_t(i)]);
             }
-            form.Command8->click();
+            form.checkButton->click();
         });
     };
     OnFirstShow halfway(form.cell(40), inReveal ? std::function<void()>(checkInNextPump) : nullptr);
     if (!inReveal)
         checkInNextPump();
-    rt::rnd().seed(99);
-    form.Command1->click();
+    rt::randomSource().seed(99);
+    form.newGameButton->click();
 
     QCOMPARE(shownAtCheck, inReveal ? 41 : 0);
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Sikerült! :)")});
     QCOMPARE(boxes.timerWhileShown(), std::vector<bool>{true});
-    QVERIFY(!form.Timer2->isEnabled());
+    QVERIFY(!form.clockTimer->isEnabled());
     QCOMPARE(int(watch.dealtGrids().size()), 1);
     if (inReveal) {
         QCOMPARE(visibleCells(form), board::CellCount);
@@ -690,7 +690,7 @@ void NewGameTest::successfulCheckInAPump()
 // the press made while eight are running is ignored. All eight finish with a valid deal.
 void NewGameTest::pressIgnoredWhileEightDealsNested()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     DealWatch watch(form);
     std::vector<bool> accepted;
     std::function<void()> pressAgain;
@@ -701,12 +701,12 @@ void NewGameTest::pressIgnoredWhileEightDealsNested()
         const std::size_t before = watch.dealtGrids().size();
         accepted.push_back(false);
         const std::size_t mine = accepted.size() - 1;
-        form.Command1->click();
+        form.newGameButton->click();
         accepted[mine] = watch.dealtGrids().size() > before;
     };
     QTimer::singleShot(0, &scope, pressAgain);
-    rt::rnd().seed(93);
-    form.Command1->click();
+    rt::randomSource().seed(93);
+    form.newGameButton->click();
 
     std::vector<bool> expected(std::size_t(kNestedDeals), true);
     expected.back() = false;
@@ -719,7 +719,7 @@ void NewGameTest::pressIgnoredWhileEightDealsNested()
 // the bound, and the program ends up with a valid, fully shown deal.
 void NewGameTest::burstOfPressesLeavesValidDeal()
 {
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
     constexpr int kPresses = 400;
     int presses = 0;
     int depth = 0;
@@ -729,7 +729,7 @@ void NewGameTest::burstOfPressesLeavesValidDeal()
     auto press = [&] {
         ++depth;
         deepest = std::max(deepest, depth);
-        form.Command1->click();
+        form.newGameButton->click();
         --depth;
     };
     // A timer is not re-entered while its own handler runs, so each tick posts its press,
@@ -744,7 +744,7 @@ void NewGameTest::burstOfPressesLeavesValidDeal()
         ++presses;
         QMetaObject::invokeMethod(&scope, press, Qt::QueuedConnection);
     });
-    rt::rnd().seed(94);
+    rt::randomSource().seed(94);
     burst.start();
     press();
     NOVENIX_QTRY(QTRY_VERIFY_WITH_TIMEOUT(presses == kPresses && depth == 0, 120000));

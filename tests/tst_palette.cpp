@@ -8,10 +8,10 @@
 // stands in kdeglobals in a home folder of its own. The copy plays a little, grabs the window
 // and measures the contrast of each text on the grab, and of the focus on each control.
 #include "board/grid.h"
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/boardtext.h"
 #include "support/xserver.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -291,11 +291,11 @@ private slots:
             return;
         const QRgb buttonFace = QApplication::palette().color(QPalette::Button).rgb();
 
-        rt::rnd().seed(7);
-        Form1 window;
+        rt::randomSource().seed(7);
+        GameWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mouseClick(window.Command1, Qt::LeftButton);
+        QTest::mouseClick(window.newGameButton, Qt::LeftButton);
 
         auto openIn = [&](int box) {
             QList<rt::TextBox *> open;
@@ -306,7 +306,7 @@ private slots:
             }
             return open;
         };
-        auto digitKey = [&](int digit) { return window.Command13[std::size_t(digit - 1)]; };
+        auto digitKey = [&](int digit) { return window.keypad[std::size_t(digit - 1)]; };
         // Box 0 gets the digit of its first given twice, typed and from the keypad: the check
         // stops there, at a cell that holds a digit.
         QList<rt::TextBox *> box0 = openIn(0);
@@ -331,10 +331,10 @@ private slots:
         QTest::mouseClick(marked, Qt::LeftButton);
         QTest::keyClicks(marked, QStringLiteral("3"));
         QTest::mouseClick(marked, Qt::RightButton);
-        QTest::mouseClick(window.Command8, Qt::LeftButton);
+        QTest::mouseClick(window.checkButton, Qt::LeftButton);
 
         rt::TextBox *conflict = nullptr, *given = nullptr;
-        for (rt::TextBox *cell : window.Text1) {
+        for (rt::TextBox *cell : window.cells) {
             if (cell->backColor() == board::colour::Red || cell->backColor() == board::colour::Magenta)
                 conflict = cell;
             else if (board::isGiven(cell->backColor()) && !given)
@@ -357,20 +357,20 @@ private slots:
             {QStringLiteral("the digit of the conflict"), inside(conflict, window, 2), kLarge,
              designColour(conflict->backColor())},
             {QStringLiteral("a given digit"), inside(given, window, 2), kLarge, face},
-            {QStringLiteral("the clock"), inside(window.Text4, window, 3), kLarge, designColour(0xE0E0E0)},
-            {QStringLiteral("the level"), inside(window.Text3, window, 3), kLarge, designColour(0xE0E0E0)},
-            {QStringLiteral("the level label"), inside(window.label2[1], window, 0), kSmall, face},
-            {QStringLiteral("\"+\""), inside(window.Command9, window, 4), kSmall, std::nullopt},
-            {QStringLiteral("\"-\""), inside(window.Command10, window, 4), kSmall, std::nullopt},
+            {QStringLiteral("the clock"), inside(window.clockBox, window, 3), kLarge, designColour(0xE0E0E0)},
+            {QStringLiteral("the level"), inside(window.levelBox, window, 3), kLarge, designColour(0xE0E0E0)},
+            {QStringLiteral("the level label"), inside(window.levelLabel, window, 0), kSmall, face},
+            {QStringLiteral("\"+\""), inside(window.levelUpButton, window, 4), kSmall, std::nullopt},
+            {QStringLiteral("\"-\""), inside(window.levelDownButton, window, 4), kSmall, std::nullopt},
         };
         for (int k = 0; k < 9; ++k)
             texts.append({QStringLiteral("the keypad's %1").arg(k + 1), inside(digitKey(k + 1), window, 4), kSmall,
                           std::nullopt});
         const QImage board = window.grab().toImage();
-        QTest::mouseClick(window.Command11, Qt::LeftButton);
-        QVERIFY(window.Picture2->isVisible());
+        QTest::mouseClick(window.infoButton, Qt::LeftButton);
+        QVERIFY(window.infoPanel->isVisible());
         const QImage panel = window.grab().toImage();
-        const Text credits{QStringLiteral("the credits on the info panel"), inside(window.Label1, window, 0), kSmall,
+        const Text credits{QStringLiteral("the credits on the info panel"), inside(window.creditsLabel, window, 0), kSmall,
                            face};
 
         QStringList failures;
@@ -411,14 +411,14 @@ private slots:
         verifyDesktopHeard();
         if (QTest::currentTestFailed())
             return;
-        rt::rnd().seed(7);
-        Form1 window;
+        rt::randomSource().seed(7);
+        GameWindow window;
         QVERIFY(testing::showActive(window));
-        QTest::mouseClick(window.Command1, Qt::LeftButton);
-        window.Timer2->setEnabled(false); // the clock's digits stand still between the grabs
+        QTest::mouseClick(window.newGameButton, Qt::LeftButton);
+        window.clockTimer->setEnabled(false); // the clock's digits stand still between the grabs
         // Open cells of every colour a cell can hold besides the given's.
         QList<rt::TextBox *> open;
-        for (rt::TextBox *cell : window.Text1)
+        for (rt::TextBox *cell : window.cells)
             if (cell->backColor() == board::colour::White)
                 open.append(cell);
         QVERIFY(open.size() > 4);
@@ -427,14 +427,14 @@ private slots:
         open[3]->setBackColor(board::colour::Magenta);
 
         QHash<QWidget *, QString> names = {
-            {window.Command1, QStringLiteral("Command1")},   {window.Command8, QStringLiteral("Command8")},
-            {window.Command11, QStringLiteral("Command11")}, {window.Command12, QStringLiteral("Command12")},
-            {window.Command9, QStringLiteral("Command9")},   {window.Command10, QStringLiteral("Command10")},
-            {window.Text3, QStringLiteral("Text3")},         {window.Text4, QStringLiteral("Text4")},
-            {window.Picture1, QStringLiteral("Picture1")},   {window.Picture2, QStringLiteral("Picture2")},
+            {window.newGameButton, QStringLiteral("newGameButton")},   {window.checkButton, QStringLiteral("checkButton")},
+            {window.infoButton, QStringLiteral("infoButton")}, {window.donateButton, QStringLiteral("donateButton")},
+            {window.levelUpButton, QStringLiteral("levelUpButton")},   {window.levelDownButton, QStringLiteral("levelDownButton")},
+            {window.levelBox, QStringLiteral("levelBox")},         {window.clockBox, QStringLiteral("clockBox")},
+            {window.boardArea, QStringLiteral("boardArea")},   {window.infoPanel, QStringLiteral("infoPanel")},
         };
         for (int k = 0; k < 9; ++k)
-            names.insert(window.Command13[std::size_t(k)], QStringLiteral("Command13(%1)").arg(k));
+            names.insert(window.keypad[std::size_t(k)], QStringLiteral("keypad(%1)").arg(k));
         QStringList failures;
         QSet<QWidget *> seen;
         // Tab from the focused control; measures the one it reaches.
@@ -457,14 +457,14 @@ private slots:
             seen.insert(focused);
             return focused;
         };
-        window.Command1->setFocus(Qt::TabFocusReason);
-        for (int step = 0; step < 200 && tab() != window.Command1; ++step) {
+        window.newGameButton->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 200 && tab() != window.newGameButton; ++step) {
         }
         // The info panel and its button take the focus while the panel is shown.
-        window.Picture2->show();
-        window.Command11->setFocus(Qt::TabFocusReason);
-        for (QWidget *next : {static_cast<QWidget *>(window.Picture2), static_cast<QWidget *>(window.Command8),
-                              static_cast<QWidget *>(window.Command12)})
+        window.infoPanel->show();
+        window.infoButton->setFocus(Qt::TabFocusReason);
+        for (QWidget *next : {static_cast<QWidget *>(window.infoPanel), static_cast<QWidget *>(window.checkButton),
+                              static_cast<QWidget *>(window.donateButton)})
             QCOMPARE(tab(), next);
         // 81 cells, 9 keys, 4 picture buttons, 2 level buttons, 2 text boxes, the board and the panel.
         QCOMPARE(seen.size(), 100);

@@ -1,7 +1,7 @@
 // The runtime layer's conversions, substring search, pause, event pump, timer and random source.
-#include "shell/controls.h"
-#include "shell/random.h"
-#include "shell/services.h"
+#include "runtime/controls.h"
+#include "runtime/random.h"
+#include "runtime/services.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -16,14 +16,14 @@ class RuntimeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void val_data();
-    void val();
-    void str_data();
-    void str();
-    void format00_data();
-    void format00();
-    void inStrText_data();
-    void inStrText();
+    void leadingNumber_data();
+    void leadingNumber();
+    void numberText_data();
+    void numberText();
+    void twoDigits_data();
+    void twoDigits();
+    void positionOf_data();
+    void positionOf();
 
     void sleepLastsAtLeastWhatIsAsked_data();
     void sleepLastsAtLeastWhatIsAsked();
@@ -43,7 +43,7 @@ std::vector<float> draw(int count)
     std::vector<float> values;
     values.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        values.push_back(rt::rnd().next());
+        values.push_back(rt::randomSource().next());
     return values;
 }
 
@@ -54,7 +54,7 @@ rt::RandomSource::Clock constantClock(quint64 reading)
 
 } // namespace
 
-void RuntimeTest::val_data()
+void RuntimeTest::leadingNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("value");
@@ -97,14 +97,14 @@ void RuntimeTest::val_data()
     QTest::newRow("accented letter") << QStringLiteral("ő9") << 0.0;
 }
 
-void RuntimeTest::val()
+void RuntimeTest::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(rt::val(text), value);
+    QCOMPARE(rt::leadingNumber(text), value);
 }
 
-void RuntimeTest::str_data()
+void RuntimeTest::numberText_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
@@ -118,14 +118,14 @@ void RuntimeTest::str_data()
     QTest::newRow("large whole number") << 123456789.0 << "123456789";
 }
 
-void RuntimeTest::str()
+void RuntimeTest::numberText()
 {
     QFETCH(double, value);
     QFETCH(QString, text);
-    QCOMPARE(rt::str(value), text);
+    QCOMPARE(rt::numberText(value), text);
 }
 
-void RuntimeTest::format00_data()
+void RuntimeTest::twoDigits_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
@@ -138,14 +138,14 @@ void RuntimeTest::format00_data()
     QTest::newRow("255") << 255 << "255";
 }
 
-void RuntimeTest::format00()
+void RuntimeTest::twoDigits()
 {
     QFETCH(int, value);
     QFETCH(QString, text);
-    QCOMPARE(rt::format00(value), text);
+    QCOMPARE(rt::twoDigits(value), text);
 }
 
-void RuntimeTest::inStrText_data()
+void RuntimeTest::positionOf_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -167,12 +167,12 @@ void RuntimeTest::inStrText_data()
     QTest::newRow("equal") << "Sikerült" << "sikerült" << 1;
 }
 
-void RuntimeTest::inStrText()
+void RuntimeTest::positionOf()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(int, position);
-    QCOMPARE(rt::inStrText(a, b), position);
+    QCOMPARE(rt::positionOf(a, b), position);
 }
 
 void RuntimeTest::sleepLastsAtLeastWhatIsAsked_data()
@@ -211,7 +211,7 @@ void RuntimeTest::pumpDeliversPendingInput()
     QWindowSystemInterface::handleMouseEvent<Queue>(button.windowHandle(), centre, global, Qt::NoButton,
                                                     Qt::LeftButton, QEvent::MouseButtonRelease);
     QCOMPARE(clicks.count(), 0);
-    rt::doEvents();
+    rt::processPendingEvents();
     QCOMPARE(clicks.count(), 1);
 }
 
@@ -258,7 +258,7 @@ void RuntimeTest::timerEnabledAgainKeepsItsInterval()
 
 void RuntimeTest::randomValuesLieInUnitInterval()
 {
-    rt::rnd().seed(7);
+    rt::randomSource().seed(7);
     double sum = 0;
     float lowest = 1;
     float highest = 0;
@@ -274,7 +274,7 @@ void RuntimeTest::randomValuesLieInUnitInterval()
     QVERIFY(highest > 0.99f);
     QVERIFY(qAbs(sum / count - 0.5) < 0.02);
     // The deal's draw of 0..3 shuffles takes each count.
-    rt::rnd().seed(8);
+    rt::randomSource().seed(8);
     std::array<int, 4> counts{};
     for (const float u : draw(4000))
         ++counts[std::size_t(int(4 * u))];
@@ -284,17 +284,17 @@ void RuntimeTest::randomValuesLieInUnitInterval()
 
 void RuntimeTest::seedMakesSequenceReproducible()
 {
-    rt::rnd().seed(42, constantClock(5));
+    rt::randomSource().seed(42, constantClock(5));
     auto first = draw(10);
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     const auto firstAfterReseed = draw(10);
 
-    rt::rnd().seed(42, constantClock(5));
+    rt::randomSource().seed(42, constantClock(5));
     QCOMPARE(draw(10), first);
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     QCOMPARE(draw(10), firstAfterReseed);
 
-    rt::rnd().seed(43, constantClock(5));
+    rt::randomSource().seed(43, constantClock(5));
     QVERIFY(draw(10) != first);
 }
 
@@ -303,16 +303,16 @@ void RuntimeTest::reseedAtUnchangedClockDoesNotRestartSequence()
     // The clock reads the same at every re-seed, as a coarse clock does when a deal re-seeds
     // several times within one tick.
     int readings = 0;
-    rt::rnd().seed(1, [&readings] {
+    rt::randomSource().seed(1, [&readings] {
         ++readings;
         return quint64{123456};
     });
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     QCOMPARE(readings, 1);
     const auto afterFirst = draw(8);
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     const auto afterSecond = draw(8);
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     const auto afterThird = draw(8);
 
     QVERIFY(afterSecond != afterFirst);
@@ -320,38 +320,38 @@ void RuntimeTest::reseedAtUnchangedClockDoesNotRestartSequence()
     QVERIFY(afterThird != afterFirst);
 
     // Nor does a re-seed straight after another, with nothing drawn between.
-    rt::rnd().seed(1, constantClock(123456));
-    rt::rnd().reseedFromClock();
+    rt::randomSource().seed(1, constantClock(123456));
+    rt::randomSource().reseedFromClock();
     const auto once = draw(8);
-    rt::rnd().seed(1, constantClock(123456));
-    rt::rnd().reseedFromClock();
-    rt::rnd().reseedFromClock();
+    rt::randomSource().seed(1, constantClock(123456));
+    rt::randomSource().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     QVERIFY(draw(8) != once);
 
     // The clock of the default seed always reads 0; it does not restart the sequence either.
-    rt::rnd().seed(9);
+    rt::randomSource().seed(9);
     const auto plain = draw(8);
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     const auto reseeded = draw(8);
-    rt::rnd().seed(9);
-    rt::rnd().reseedFromClock();
-    rt::rnd().reseedFromClock();
+    rt::randomSource().seed(9);
+    rt::randomSource().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     QVERIFY(reseeded != plain);
     QVERIFY(draw(8) != reseeded);
 }
 
 void RuntimeTest::reseedWithDifferentClocksDiffers()
 {
-    rt::rnd().seed(3, constantClock(1000));
-    rt::rnd().reseedFromClock();
+    rt::randomSource().seed(3, constantClock(1000));
+    rt::randomSource().reseedFromClock();
     const auto atThousand = draw(10);
 
-    rt::rnd().seed(3, constantClock(1001));
-    rt::rnd().reseedFromClock();
+    rt::randomSource().seed(3, constantClock(1001));
+    rt::randomSource().reseedFromClock();
     const auto atThousandOne = draw(10);
 
-    rt::rnd().seed(3, constantClock(0));
-    rt::rnd().reseedFromClock();
+    rt::randomSource().seed(3, constantClock(0));
+    rt::randomSource().reseedFromClock();
     const auto atZero = draw(10);
 
     QVERIFY(atThousand != atThousandOne);
@@ -359,9 +359,9 @@ void RuntimeTest::reseedWithDifferentClocksDiffers()
     QVERIFY(atThousandOne != atZero);
 
     // The system clock, back in use, keeps giving fresh values.
-    rt::rnd().useSystemClock();
+    rt::randomSource().useSystemClock();
     const auto beforeReseed = draw(10);
-    rt::rnd().reseedFromClock();
+    rt::randomSource().reseedFromClock();
     QVERIFY(draw(10) != beforeReseed);
 }
 

@@ -3,7 +3,7 @@
 // the size and every landmark keeps its proportions: the board, its cells and the white gaps
 // between boxes, the keypad and the top row; the digits fit their cells, and the pictures are
 // drawn from their vector sources rather than blown up from bitmaps.
-#include "shell/form1.h"
+#include "window/gamewindow.h"
 
 #include <QImage>
 #include <QProcess>
@@ -118,7 +118,7 @@ private:
 
     QTemporaryDir m_dir;
     QImage m_one, m_two;
-    std::unique_ptr<Form1> m_form; // for the places of the controls, which do not depend on the scale
+    std::unique_ptr<GameWindow> m_form; // for the places of the controls, which do not depend on the scale
 };
 
 void ScaleTest::initTestCase()
@@ -128,7 +128,7 @@ void ScaleTest::initTestCase()
     m_two = grabAtScale(m_dir.path(), 2);
     QVERIFY(!m_one.isNull());
     QVERIFY(!m_two.isNull());
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<GameWindow>();
 }
 
 void ScaleTest::windowIsTwiceTheSize()
@@ -165,13 +165,13 @@ void ScaleTest::landmarksKeepTheirProportions()
 
     QRect area;
     if (landmark == u"board")
-        area = inWindow(m_form->Picture1);
+        area = inWindow(m_form->boardArea);
     else if (landmark == u"keypad")
-        area = inWindow(m_form->Command13[0]) | inWindow(m_form->Command13[8]);
+        area = inWindow(m_form->keypad[0]) | inWindow(m_form->keypad[8]);
     else if (landmark == u"buttons")
-        area = inWindow(m_form->Command1) | inWindow(m_form->Command8);
+        area = inWindow(m_form->newGameButton) | inWindow(m_form->checkButton);
     else
-        area = inWindow(m_form->Command11);
+        area = inWindow(m_form->infoButton);
     area.adjust(-3, -3, 3, 3); // with a margin of the window's background around it
 
     const auto along = Qt::Orientation(orientation);
@@ -274,7 +274,7 @@ void ScaleTest::picturesAreDrawnFromVectors()
     // A picture blown up from a bitmap changes colour only between pixel pairs (or, smoothed,
     // hardly sharply at all); one drawn from its vector source changes sharply anywhere.
     const std::pair<QWidget *, const char *> buttons[] = {
-        {m_form->Command1, "Command1"}, {m_form->Command8, "Command8"}, {m_form->Command11, "Command11"}};
+        {m_form->newGameButton, "newGameButton"}, {m_form->checkButton, "checkButton"}, {m_form->infoButton, "infoButton"}};
     for (const auto &[button, name] : buttons) {
         const QRect area = inWindow(button).adjusted(3, 3, -3, -3);
         int sharpOne = 0, sharpTwoEven = 0, sharpTwoOdd = 0;

@@ -1,7 +1,7 @@
 // The grid's four rotations and the drivers that pick where to apply them, on the real window.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/boardtext.h"
+#include "window/gamewindow.h"
 
 #include <QSet>
 #include <QTest>
@@ -19,13 +19,13 @@ QString rotated(const QString &before, const QString &op, int start)
         for (int c = 0; c < 9; ++c) {
             int fromRow = r;
             int fromColumn = c;
-            if (op == u"balratol" && c / 3 == start / 3)
+            if (op == u"shiftStackColumnsLeft" && c / 3 == start / 3)
                 fromColumn = 3 * (c / 3) + (c % 3 + 1) % 3;
-            else if (op == u"letol" && r / 3 == start / 27)
+            else if (op == u"shiftBandRowsUp" && r / 3 == start / 27)
                 fromRow = 3 * (r / 3) + (r % 3 + 1) % 3;
-            else if (op == u"kbalratol")
+            else if (op == u"shiftStacksLeft")
                 fromColumn = (c + 3) % 9;
-            else if (op == u"kletol")
+            else if (op == u"shiftBandsUp")
                 fromRow = (r + 3) % 9;
             after[board::cellAt(r, c)] = before[board::cellAt(fromRow, fromColumn)];
         }
@@ -33,16 +33,16 @@ QString rotated(const QString &before, const QString &op, int start)
     return after;
 }
 
-void apply(Form1 &form, const QString &op, int &x)
+void apply(GameWindow &form, const QString &op, int &x)
 {
-    if (op == u"balratol")
-        form.balratol(x);
-    else if (op == u"letol")
-        form.letol(x);
-    else if (op == u"kbalratol")
-        form.kbalratol(x);
+    if (op == u"shiftStackColumnsLeft")
+        form.shiftStackColumnsLeft(x);
+    else if (op == u"shiftBandRowsUp")
+        form.shiftBandRowsUp(x);
+    else if (op == u"shiftStacksLeft")
+        form.shiftStacksLeft(x);
     else
-        form.kletol(x);
+        form.shiftBandsUp(x);
 }
 
 QString rowOf(const QString &board, int row)
@@ -88,12 +88,12 @@ private slots:
     void drivers();
 
 private:
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 };
 
 void ShufflesTest::initTestCase()
 {
-    m_form = std::make_unique<Form1>();
+    m_form = std::make_unique<GameWindow>();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -111,14 +111,14 @@ void ShufflesTest::rotations_data()
     // Rows ('r') or columns ('c') 0-2 that the call must leave alone; '-' for none.
     QTest::addColumn<QChar>("untouched");
 
-    QTest::newRow("balratol 0") << "balratol" << 0 << 81 << QChar(u'r') << 0 << "231456789" << QChar(u'-');
-    QTest::newRow("balratol 3") << "balratol" << 3 << 81 << QChar(u'r') << 0 << "123564789" << QChar(u'c');
-    QTest::newRow("balratol 6") << "balratol" << 6 << 81 << QChar(u'r') << 0 << "123456897" << QChar(u'c');
-    QTest::newRow("letol 0") << "letol" << 0 << 9 << QChar(u'c') << 0 << "471258369" << QChar(u'-');
-    QTest::newRow("letol 27") << "letol" << 27 << 9 << QChar(u'c') << 0 << "147582369" << QChar(u'r');
-    QTest::newRow("letol 54") << "letol" << 54 << 9 << QChar(u'c') << 0 << "147258693" << QChar(u'r');
-    QTest::newRow("kbalratol") << "kbalratol" << 0 << 81 << QChar(u'r') << 0 << "456789123" << QChar(u'-');
-    QTest::newRow("kletol") << "kletol" << 0 << 9 << QChar(u'c') << 0 << "258369147" << QChar(u'-');
+    QTest::newRow("shiftStackColumnsLeft 0") << "shiftStackColumnsLeft" << 0 << 81 << QChar(u'r') << 0 << "231456789" << QChar(u'-');
+    QTest::newRow("shiftStackColumnsLeft 3") << "shiftStackColumnsLeft" << 3 << 81 << QChar(u'r') << 0 << "123564789" << QChar(u'c');
+    QTest::newRow("shiftStackColumnsLeft 6") << "shiftStackColumnsLeft" << 6 << 81 << QChar(u'r') << 0 << "123456897" << QChar(u'c');
+    QTest::newRow("shiftBandRowsUp 0") << "shiftBandRowsUp" << 0 << 9 << QChar(u'c') << 0 << "471258369" << QChar(u'-');
+    QTest::newRow("shiftBandRowsUp 27") << "shiftBandRowsUp" << 27 << 9 << QChar(u'c') << 0 << "147582369" << QChar(u'r');
+    QTest::newRow("shiftBandRowsUp 54") << "shiftBandRowsUp" << 54 << 9 << QChar(u'c') << 0 << "147258693" << QChar(u'r');
+    QTest::newRow("shiftStacksLeft") << "shiftStacksLeft" << 0 << 81 << QChar(u'r') << 0 << "456789123" << QChar(u'-');
+    QTest::newRow("shiftBandsUp") << "shiftBandsUp" << 0 << 9 << QChar(u'c') << 0 << "258369147" << QChar(u'-');
 }
 
 // Each rotation on the base pattern and on a grid with empty texts: the texts move as the
@@ -133,7 +133,7 @@ void ShufflesTest::rotations()
     QFETCH(int, line);
     QFETCH(QString, expectedLine);
     QFETCH(QChar, untouched);
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
 
     for (const QString &before : {testing::basePattern(), kHoled}) {
         testing::loadBoard(form, before);
@@ -179,10 +179,10 @@ void ShufflesTest::drivers_data()
     QTest::addColumn<int>("driver");
     QTest::addColumn<int>("draws");
 
-    QTest::newRow("Command2_Click") << 2 << 1;
-    QTest::newRow("Command3_Click") << 3 << 1;
-    QTest::newRow("Command4_Click") << 4 << 0;
-    QTest::newRow("Command5_Click") << 5 << 0;
+    QTest::newRow("shiftColumnsOfRandomStack") << 2 << 1;
+    QTest::newRow("shiftRowsOfRandomBand") << 3 << 1;
+    QTest::newRow("shiftAllBands") << 4 << 0;
+    QTest::newRow("shiftAllStacks") << 5 << 0;
 }
 
 // Each driver takes exactly the values it needs from the random source, without re-seeding
@@ -191,12 +191,12 @@ void ShufflesTest::drivers()
 {
     QFETCH(int, driver);
     QFETCH(int, draws);
-    Form1 &form = *m_form;
+    GameWindow &form = *m_form;
 
     QSet<int> starts;
     for (quint64 seed = 1; seed <= 30; ++seed) {
         testing::loadBoard(form, kHoled);
-        rt::rnd().seed(seed);
+        rt::randomSource().seed(seed);
         rt::RandomSource copy;
         copy.seed(seed);
 
@@ -205,28 +205,28 @@ void ShufflesTest::drivers()
         case 2: {
             const int start = 3 * int(3 * copy.next());
             starts.insert(start);
-            expected = rotated(kHoled, QStringLiteral("balratol"), start);
-            form.Command2_Click();
+            expected = rotated(kHoled, QStringLiteral("shiftStackColumnsLeft"), start);
+            form.shiftColumnsOfRandomStack();
             break;
         }
         case 3: {
             const int start = 27 * int(3 * copy.next());
             starts.insert(start);
-            expected = rotated(kHoled, QStringLiteral("letol"), start);
-            form.Command3_Click();
+            expected = rotated(kHoled, QStringLiteral("shiftBandRowsUp"), start);
+            form.shiftRowsOfRandomBand();
             break;
         }
         case 4:
-            expected = rotated(kHoled, QStringLiteral("kletol"), 0);
-            form.Command4_Click();
+            expected = rotated(kHoled, QStringLiteral("shiftBandsUp"), 0);
+            form.shiftAllBands();
             break;
         default:
-            expected = rotated(kHoled, QStringLiteral("kbalratol"), 0);
-            form.Command5_Click();
+            expected = rotated(kHoled, QStringLiteral("shiftStacksLeft"), 0);
+            form.shiftAllStacks();
             break;
         }
         QCOMPARE(testing::readBoard(form), expected);
-        QCOMPARE(rt::rnd().next(), copy.next());
+        QCOMPARE(rt::randomSource().next(), copy.next());
     }
     if (draws == 1)
         QCOMPARE(starts.size(), 3);

@@ -1,9 +1,9 @@
 // The success box belongs to the game's window: its parent is the window, it opens centred on
 // the window, and the window system keeps it above the window (transient for it), so that it
 // cannot be lost behind the game or left on another part of the screen.
-#include "shell/form1.h"
 #include "support/boardtext.h"
 #include "support/xserver.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,7 @@ namespace {
 // Presses the check on a solved board and runs `whileOpen` on the success box once it shows,
 // from a timer inside the box's own event loop; then closes the box. False if no box showed, or
 // if the box never reached the screen (it is closed after 20 s then, so that the test ends).
-bool withSuccessBox(Form1 &form, const std::function<void(QMessageBox &)> &whileOpen)
+bool withSuccessBox(GameWindow &form, const std::function<void(QMessageBox &)> &whileOpen)
 {
     testing::loadBoard(form, testing::basePattern());
     bool shown = false;
@@ -45,13 +45,13 @@ bool withSuccessBox(Form1 &form, const std::function<void(QMessageBox &)> &while
         box->button(QMessageBox::Ok)->click();
     });
     closer.start();
-    QTest::mouseClick(form.Command8, Qt::LeftButton);
+    QTest::mouseClick(form.checkButton, Qt::LeftButton);
     return shown;
 }
 
 // The window away from the middle of its screen, so that a box centred on the screen is not
 // centred on the window by chance.
-void placeOffCentre(Form1 &form)
+void placeOffCentre(GameWindow &form)
 {
     const QRect screen = form.screen()->availableGeometry();
     form.move(screen.topLeft());
@@ -65,7 +65,7 @@ class TestSuccessBox : public QObject {
 private slots:
     void ownedByTheWindow()
     {
-        Form1 form;
+        GameWindow form;
         QVERIFY(testing::showActive(form));
         placeOffCentre(form);
         const QPoint windowCentre = form.frameGeometry().center();
@@ -113,7 +113,7 @@ private slots:
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         QVERIFY(x11 && x11->connection());
         xcb_connection_t *connection = x11->connection();
-        Form1 form;
+        GameWindow form;
         QVERIFY(testing::showActive(form));
         xcb_window_t transientFor = XCB_NONE;
         QVERIFY2(withSuccessBox(form,

@@ -1,9 +1,9 @@
 // The window as it opens: every control's place, parent and visibility, the stacking, the
 // focus and tab order, the fonts, the design state, and closing it in the middle of a deal.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
 #include "support/boardtext.h"
 #include "support/qtry.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-using WidgetOf = std::function<QWidget *(const Form1 &)>;
+using WidgetOf = std::function<QWidget *(const GameWindow &)>;
 Q_DECLARE_METATYPE(WidgetOf)
 
 class WindowTest : public QObject {
@@ -47,7 +47,7 @@ private slots:
 private:
     void showAndActivate();
 
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<GameWindow> m_form;
 };
 
 namespace {
@@ -79,8 +79,8 @@ int usableTextWidth(const QLineEdit &box)
 
 void WindowTest::init()
 {
-    rt::rnd().seed(11);
-    m_form = std::make_unique<Form1>();
+    rt::randomSource().seed(11);
+    m_form = std::make_unique<GameWindow>();
 }
 
 void WindowTest::cleanup()
@@ -100,37 +100,37 @@ void WindowTest::controls_data()
     QTest::addColumn<QRect>("twips"); // left, top, width, height
     QTest::addColumn<bool>("shown");  // visible once the window is shown
 
-    const WidgetOf window = [](const Form1 &f) -> QWidget * { return const_cast<Form1 *>(&f); };
-    const WidgetOf board = [](const Form1 &f) -> QWidget * { return f.Picture1; };
-    const WidgetOf panel = [](const Form1 &f) -> QWidget * { return f.Picture2; };
+    const WidgetOf window = [](const GameWindow &f) -> QWidget * { return const_cast<GameWindow *>(&f); };
+    const WidgetOf board = [](const GameWindow &f) -> QWidget * { return f.boardArea; };
+    const WidgetOf panel = [](const GameWindow &f) -> QWidget * { return f.infoPanel; };
     auto row = [&](const char *name, WidgetOf widget, WidgetOf parent, int l, int t, int w, int h, bool shown) {
         QTest::newRow(name) << widget << parent << QRect(l, t, w, h) << shown;
     };
 
-    row("Command1", [](const Form1 &f) { return f.Command1; }, window, 240, 240, 1455, 615, true);
-    row("Command8", [](const Form1 &f) { return f.Command8; }, window, 1800, 240, 1455, 615, true);
-    row("Text4", [](const Form1 &f) { return f.Text4; }, window, 3360, 240, 2115, 555, true);
-    row("Command11", [](const Form1 &f) { return f.Command11; }, window, 5640, 240, 1335, 375, true);
-    row("Frame1", [](const Form1 &f) { return f.Frame1; }, window, 120, 0, 6975, 975, true);
-    row("Text3", [](const Form1 &f) { return f.Text3; }, window, 7200, 240, 435, 645, true);
-    row("Command9", [](const Form1 &f) { return f.Command9; }, window, 7800, 240, 435, 315, true);
-    row("Command10", [](const Form1 &f) { return f.Command10; }, window, 7800, 600, 435, 315, true);
-    row("label2(1)", [](const Form1 &f) { return f.label2.at(1); }, window, 8280, 240, 1035, 255, true);
+    row("newGameButton", [](const GameWindow &f) { return f.newGameButton; }, window, 240, 240, 1455, 615, true);
+    row("checkButton", [](const GameWindow &f) { return f.checkButton; }, window, 1800, 240, 1455, 615, true);
+    row("clockBox", [](const GameWindow &f) { return f.clockBox; }, window, 3360, 240, 2115, 555, true);
+    row("infoButton", [](const GameWindow &f) { return f.infoButton; }, window, 5640, 240, 1335, 375, true);
+    row("topFrame", [](const GameWindow &f) { return f.topFrame; }, window, 120, 0, 6975, 975, true);
+    row("levelBox", [](const GameWindow &f) { return f.levelBox; }, window, 7200, 240, 435, 645, true);
+    row("levelUpButton", [](const GameWindow &f) { return f.levelUpButton; }, window, 7800, 240, 435, 315, true);
+    row("levelDownButton", [](const GameWindow &f) { return f.levelDownButton; }, window, 7800, 600, 435, 315, true);
+    row("levelLabel", [](const GameWindow &f) { return f.levelLabel; }, window, 8280, 240, 1035, 255, true);
     for (int k = 0; k < 9; ++k) {
-        const QByteArray name = "Command13(" + QByteArray::number(k) + ")";
-        row(name.constData(), [k](const Form1 &f) { return f.Command13[std::size_t(k)]; }, window,
+        const QByteArray name = "keypad(" + QByteArray::number(k) + ")";
+        row(name.constData(), [k](const GameWindow &f) { return f.keypad[std::size_t(k)]; }, window,
             7200 + 600 * (k % 3), 1200 + 600 * (k / 3), 615, 615, true);
     }
-    row("Picture1", [](const Form1 &f) { return f.Picture1; }, window, 240, 1200, 6780, 6735, true);
-    row("Picture2", [](const Form1 &f) { return f.Picture2; }, window, 240, 1200, 6795, 6795, false);
+    row("boardArea", [](const GameWindow &f) { return f.boardArea; }, window, 240, 1200, 6780, 6735, true);
+    row("infoPanel", [](const GameWindow &f) { return f.infoPanel; }, window, 240, 1200, 6795, 6795, false);
     // Inside the hidden panel: shown with it.
-    row("Label1", [](const Form1 &f) { return f.Label1; }, panel, 1800, 1320, 2955, 1095, true);
-    row("Command12", [](const Form1 &f) { return f.Command12; }, panel, 2520, 2880, 1455, 615, true);
+    row("creditsLabel", [](const GameWindow &f) { return f.creditsLabel; }, panel, 1800, 1320, 2955, 1095, true);
+    row("donateButton", [](const GameWindow &f) { return f.donateButton; }, panel, 2520, 2880, 1455, 615, true);
     for (int i = 0; i < 81; ++i) {
         const int r = i / 9;
         const int c = i % 9;
-        const QByteArray name = "Text1(" + QByteArray::number(i) + ")";
-        row(name.constData(), [i](const Form1 &f) { return f.cell(i); }, board, 720 * c + 120 * (c / 3),
+        const QByteArray name = "cell(" + QByteArray::number(i) + ")";
+        row(name.constData(), [i](const GameWindow &f) { return f.cell(i); }, board, 720 * c + 120 * (c / 3),
             720 * r + 120 * (r / 3), 700, 675, false);
     }
 }
@@ -165,27 +165,27 @@ void WindowTest::hiddenControlsTimerAndCaptions()
     m_form->show();
     // The grid-operation buttons are no widgets at all: nothing on screen, in the tab chain or
     // under the mouse can be one of them.
-    for (rt::HiddenButton *hidden : {m_form->Command2, m_form->Command3, m_form->Command4, m_form->Command5,
-                                     m_form->Command7}) {
+    for (rt::HiddenButton *hidden : {m_form->stackColumnsButton, m_form->bandRowsButton, m_form->bandsButton, m_form->stacksButton,
+                                     m_form->coverButton}) {
         QCOMPARE(hidden->parent(), m_form.get());
         QVERIFY(!hidden->isWidgetType());
         QVERIFY(!hidden->isVisible());
     }
-    QCOMPARE(m_form->Command2->text(), QStringLiteral("balra"));
-    QCOMPARE(m_form->Command3->text(), QStringLiteral("le"));
-    QCOMPARE(m_form->Command4->text(), QStringLiteral("kle"));
-    QCOMPARE(m_form->Command5->text(), QStringLiteral("kbalra"));
-    QCOMPARE(m_form->Command7->text(), QStringLiteral("takar"));
-    QVERIFY(!m_form->Timer2->isEnabled());
-    QCOMPARE(m_form->Timer2->interval(), 1000);
+    QCOMPARE(m_form->stackColumnsButton->text(), QStringLiteral("balra"));
+    QCOMPARE(m_form->bandRowsButton->text(), QStringLiteral("le"));
+    QCOMPARE(m_form->bandsButton->text(), QStringLiteral("kle"));
+    QCOMPARE(m_form->stacksButton->text(), QStringLiteral("kbalra"));
+    QCOMPARE(m_form->coverButton->text(), QStringLiteral("takar"));
+    QVERIFY(!m_form->clockTimer->isEnabled());
+    QCOMPARE(m_form->clockTimer->interval(), 1000);
 
     // The captions of the visible controls that have one.
-    QCOMPARE(m_form->label2.size(), std::size_t{1});
-    QCOMPARE(m_form->label2.at(1)->text(), QStringLiteral("Szint :"));
-    QCOMPARE(m_form->Command9->text(), QStringLiteral("+"));
-    QCOMPARE(m_form->Command10->text(), QStringLiteral("-"));
+    QCOMPARE(m_form->findChildren<QLabel *>(Qt::FindDirectChildrenOnly), QList<QLabel *>{m_form->levelLabel});
+    QCOMPARE(m_form->levelLabel->text(), QStringLiteral("Szint :"));
+    QCOMPARE(m_form->levelUpButton->text(), QStringLiteral("+"));
+    QCOMPARE(m_form->levelDownButton->text(), QStringLiteral("-"));
     for (int k = 0; k < 9; ++k)
-        QCOMPARE(m_form->Command13[std::size_t(k)]->text(), QString::number(k + 1));
+        QCOMPARE(m_form->keypad[std::size_t(k)]->text(), QString::number(k + 1));
 }
 
 void WindowTest::windowFrame()
@@ -225,22 +225,22 @@ void WindowTest::windowFrame()
 void WindowTest::infoPanelLiesInFrontOfBoardAndCoversIt()
 {
     m_form->show();
-    m_form->Command1_Click();
-    m_form->Picture2->show();
-    const QRect board = m_form->Picture1->geometry();
-    QVERIFY(m_form->Picture2->geometry().contains(board));
+    m_form->newGame();
+    m_form->infoPanel->show();
+    const QRect board = m_form->boardArea->geometry();
+    QVERIFY(m_form->infoPanel->geometry().contains(board));
     // Every cell, and the board's corners, are under the panel for the mouse.
-    const QPoint boardOrigin = m_form->Picture1->mapTo(m_form.get(), QPoint(0, 0));
+    const QPoint boardOrigin = m_form->boardArea->mapTo(m_form.get(), QPoint(0, 0));
     for (int i = 0; i < 81; ++i) {
         const QPoint centre = m_form->cell(i)->geometry().center() + boardOrigin;
         QWidget *hit = m_form->childAt(centre);
-        QVERIFY2(hit == m_form->Picture2 || m_form->Picture2->isAncestorOf(hit), qPrintable(QString::number(i)));
+        QVERIFY2(hit == m_form->infoPanel || m_form->infoPanel->isAncestorOf(hit), qPrintable(QString::number(i)));
     }
     for (const QPoint corner : {board.topLeft(), board.topRight(), board.bottomLeft(), board.bottomRight()}) {
         QWidget *hit = m_form->childAt(corner);
-        QVERIFY(hit == m_form->Picture2 || m_form->Picture2->isAncestorOf(hit));
+        QVERIFY(hit == m_form->infoPanel || m_form->infoPanel->isAncestorOf(hit));
     }
-    m_form->Picture2->hide();
+    m_form->infoPanel->hide();
     const QPoint centre = m_form->cell(40)->geometry().center() + boardOrigin;
     QCOMPARE(m_form->childAt(centre), m_form->cell(40));
 }
@@ -248,53 +248,53 @@ void WindowTest::infoPanelLiesInFrontOfBoardAndCoversIt()
 void WindowTest::topRowLiesInFrontOfFrame()
 {
     m_form->show();
-    for (QWidget *control : {static_cast<QWidget *>(m_form->Command1), static_cast<QWidget *>(m_form->Command8),
-                             static_cast<QWidget *>(m_form->Text4), static_cast<QWidget *>(m_form->Command11)}) {
-        QVERIFY(m_form->Frame1->geometry().contains(control->geometry()));
+    for (QWidget *control : {static_cast<QWidget *>(m_form->newGameButton), static_cast<QWidget *>(m_form->checkButton),
+                             static_cast<QWidget *>(m_form->clockBox), static_cast<QWidget *>(m_form->infoButton)}) {
+        QVERIFY(m_form->topFrame->geometry().contains(control->geometry()));
         QCOMPARE(m_form->childAt(control->geometry().center()), control);
         QCOMPARE(m_form->childAt(control->geometry().topLeft()), control);
     }
-    QCOMPARE(m_form->Frame1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(m_form->topFrame->focusPolicy(), Qt::NoFocus);
 }
 
 void WindowTest::focusStartsOnNewGameButton()
 {
     showAndActivate();
-    QCOMPARE(QApplication::focusWidget(), m_form->Command1);
+    QCOMPARE(QApplication::focusWidget(), m_form->newGameButton);
     // So the keyboard alone deals the first puzzle.
-    QTest::keyClick(m_form->Command1, Qt::Key_Space);
+    QTest::keyClick(m_form->newGameButton, Qt::Key_Space);
     NOVENIX_QTRY(QTRY_VERIFY(m_form->cell(0)->isVisible()));
     for (int i = 0; i < 81; ++i)
         QVERIFY(m_form->cell(i)->isVisible());
-    QVERIFY(m_form->Timer2->isEnabled());
+    QVERIFY(m_form->clockTimer->isEnabled());
 }
 
 void WindowTest::tabOrder()
 {
     showAndActivate();
     // Before the first deal the hidden cells are passed over too.
-    for (QWidget *next : {static_cast<QWidget *>(m_form->Text3), static_cast<QWidget *>(m_form->Text4),
-                          static_cast<QWidget *>(m_form->Picture1), static_cast<QWidget *>(m_form->Command9)}) {
+    for (QWidget *next : {static_cast<QWidget *>(m_form->levelBox), static_cast<QWidget *>(m_form->clockBox),
+                          static_cast<QWidget *>(m_form->boardArea), static_cast<QWidget *>(m_form->levelUpButton)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
-    m_form->Command1->setFocus();
+    m_form->newGameButton->setFocus();
 
-    m_form->Command1_Click();
+    m_form->newGame();
     QVERIFY(m_form->cell(0)->isVisible());
-    QCOMPARE(QApplication::focusWidget(), m_form->Command1);
+    QCOMPARE(QApplication::focusWidget(), m_form->newGameButton);
 
     // Hidden controls (the info panel and its button), labels and the frame are passed over.
-    std::vector<QWidget *> expected{m_form->Text3, m_form->Text4, m_form->Picture1};
+    std::vector<QWidget *> expected{m_form->levelBox, m_form->clockBox, m_form->boardArea};
     for (int i = 26; i >= 0; --i)
         expected.push_back(m_form->cell(i));
     for (int i = 27; i < 81; ++i)
         expected.push_back(m_form->cell(i));
-    expected.insert(expected.end(), {m_form->Command9, m_form->Command10, m_form->Command11, m_form->Command8});
-    expected.insert(expected.end(), m_form->Command13.begin(), m_form->Command13.end());
-    expected.push_back(m_form->Command1); // and round again
+    expected.insert(expected.end(), {m_form->levelUpButton, m_form->levelDownButton, m_form->infoButton, m_form->checkButton});
+    expected.insert(expected.end(), m_form->keypad.begin(), m_form->keypad.end());
+    expected.push_back(m_form->newGameButton); // and round again
 
-    const qint16 selected = m_form->selcell;
+    const qint16 selected = m_form->selectedCell;
     for (std::size_t step = 0; step < expected.size(); ++step) {
         QWidget *from = QApplication::focusWidget();
         QTest::keyClick(from, Qt::Key_Tab);
@@ -311,17 +311,17 @@ void WindowTest::tabOrder()
         QVERIFY2(QApplication::focusWidget() == expected[step - 1], qPrintable(QString::number(step)));
     }
     // Moving the focus by Tab clicks no cell.
-    QCOMPARE(m_form->selcell, selected);
+    QCOMPARE(m_form->selectedCell, selected);
 
     // With the info panel shown, the panel and its button take their places in the order.
-    m_form->Picture2->show();
-    m_form->Command11->setFocus();
-    for (QWidget *next : {static_cast<QWidget *>(m_form->Picture2), static_cast<QWidget *>(m_form->Command8),
-                          static_cast<QWidget *>(m_form->Command12), static_cast<QWidget *>(m_form->Command13[0])}) {
+    m_form->infoPanel->show();
+    m_form->infoButton->setFocus();
+    for (QWidget *next : {static_cast<QWidget *>(m_form->infoPanel), static_cast<QWidget *>(m_form->checkButton),
+                          static_cast<QWidget *>(m_form->donateButton), static_cast<QWidget *>(m_form->keypad[0])}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
-    m_form->Picture2->hide();
+    m_form->infoPanel->hide();
 
     // The two turns of the cells' order.
     m_form->cell(0)->setFocus();
@@ -341,10 +341,10 @@ void WindowTest::textsFitTheirBoxes()
         QString text;
     };
     const Case cases[] = {
-        {"clock", m_form->Text4, QStringLiteral("00:00:00")},
-        {"widest clock", m_form->Text4, QStringLiteral("88:88:88")},
-        {"level", m_form->Text3, QStringLiteral("9")},
-        {"widest level", m_form->Text3, QStringLiteral("8")},
+        {"clock", m_form->clockBox, QStringLiteral("00:00:00")},
+        {"widest clock", m_form->clockBox, QStringLiteral("88:88:88")},
+        {"level", m_form->levelBox, QStringLiteral("9")},
+        {"widest level", m_form->levelBox, QStringLiteral("8")},
         {"cell", m_form->cell(40), QStringLiteral("8")},
     };
     for (const Case &c : cases) {
@@ -357,8 +357,8 @@ void WindowTest::textsFitTheirBoxes()
         QVERIFY2(metrics.tightBoundingRect(c.text).height() <= c.box->contentsRect().height(), c.name);
     }
     // The replacements have every Hungarian letter.
-    for (QWidget *w : {static_cast<QWidget *>(m_form->Text4), static_cast<QWidget *>(m_form->Text3),
-                       static_cast<QWidget *>(m_form->label2.at(1)), static_cast<QWidget *>(m_form->Label1)}) {
+    for (QWidget *w : {static_cast<QWidget *>(m_form->clockBox), static_cast<QWidget *>(m_form->levelBox),
+                       static_cast<QWidget *>(m_form->levelLabel), static_cast<QWidget *>(m_form->creditsLabel)}) {
         const QFontMetrics metrics(w->font());
         for (const QChar letter : QStringLiteral("őŐűŰáéíóöúü"))
             QVERIFY(metrics.inFont(letter));
@@ -377,16 +377,16 @@ void WindowTest::fonts_data()
     const auto row = [](const char *name, WidgetOf widget, const QString &family, double points) {
         QTest::newRow(name) << widget << family << qRound(points * 96 / 72) << false;
     };
-    row("clock, 24 pt", [](const Form1 &f) -> QWidget * { return f.Text4; }, sans, 24);
-    row("level, Verdana 18 pt", [](const Form1 &f) -> QWidget * { return f.Text3; }, QStringLiteral("DejaVu Sans"), 18);
-    row("level +, 8.25 pt", [](const Form1 &f) -> QWidget * { return f.Command9; }, sans, 8.25);
-    row("level -, 8.25 pt", [](const Form1 &f) -> QWidget * { return f.Command10; }, sans, 8.25);
-    row("Szint :, 12 pt", [](const Form1 &f) -> QWidget * { return f.label2.at(1); }, sans, 12);
-    row("keypad 1, 13.5 pt", [](const Form1 &f) -> QWidget * { return f.Command13[0]; }, sans, 13.5);
-    row("keypad 9, 13.5 pt", [](const Form1 &f) -> QWidget * { return f.Command13[8]; }, sans, 13.5);
-    row("credits, 9.75 pt", [](const Form1 &f) -> QWidget * { return f.Label1; }, sans, 9.75);
-    row("cell 0, 24 pt", [](const Form1 &f) -> QWidget * { return f.cell(0); }, sans, 24);
-    row("cell 80, 24 pt", [](const Form1 &f) -> QWidget * { return f.cell(80); }, sans, 24);
+    row("clock, 24 pt", [](const GameWindow &f) -> QWidget * { return f.clockBox; }, sans, 24);
+    row("level, Verdana 18 pt", [](const GameWindow &f) -> QWidget * { return f.levelBox; }, QStringLiteral("DejaVu Sans"), 18);
+    row("level +, 8.25 pt", [](const GameWindow &f) -> QWidget * { return f.levelUpButton; }, sans, 8.25);
+    row("level -, 8.25 pt", [](const GameWindow &f) -> QWidget * { return f.levelDownButton; }, sans, 8.25);
+    row("Szint :, 12 pt", [](const GameWindow &f) -> QWidget * { return f.levelLabel; }, sans, 12);
+    row("keypad 1, 13.5 pt", [](const GameWindow &f) -> QWidget * { return f.keypad[0]; }, sans, 13.5);
+    row("keypad 9, 13.5 pt", [](const GameWindow &f) -> QWidget * { return f.keypad[8]; }, sans, 13.5);
+    row("credits, 9.75 pt", [](const GameWindow &f) -> QWidget * { return f.creditsLabel; }, sans, 9.75);
+    row("cell 0, 24 pt", [](const GameWindow &f) -> QWidget * { return f.cell(0); }, sans, 24);
+    row("cell 80, 24 pt", [](const GameWindow &f) -> QWidget * { return f.cell(80); }, sans, 24);
 }
 
 void WindowTest::fonts()
@@ -416,14 +416,14 @@ void WindowTest::keysPressTheFocusedButton_data()
     QTest::addColumn<int>("presses");
 
     const std::pair<const char *, WidgetOf> buttons[] = {
-        {"new game", [](const Form1 &f) -> QWidget * { return f.Command1; }},
-        {"check", [](const Form1 &f) -> QWidget * { return f.Command8; }},
-        {"info", [](const Form1 &f) -> QWidget * { return f.Command11; }},
-        {"level +", [](const Form1 &f) -> QWidget * { return f.Command9; }},
-        {"level -", [](const Form1 &f) -> QWidget * { return f.Command10; }},
-        {"keypad 1", [](const Form1 &f) -> QWidget * { return f.Command13[0]; }},
-        {"keypad 9", [](const Form1 &f) -> QWidget * { return f.Command13[8]; }},
-        {"donate", [](const Form1 &f) -> QWidget * { return f.Command12; }},
+        {"new game", [](const GameWindow &f) -> QWidget * { return f.newGameButton; }},
+        {"check", [](const GameWindow &f) -> QWidget * { return f.checkButton; }},
+        {"info", [](const GameWindow &f) -> QWidget * { return f.infoButton; }},
+        {"level +", [](const GameWindow &f) -> QWidget * { return f.levelUpButton; }},
+        {"level -", [](const GameWindow &f) -> QWidget * { return f.levelDownButton; }},
+        {"keypad 1", [](const GameWindow &f) -> QWidget * { return f.keypad[0]; }},
+        {"keypad 9", [](const GameWindow &f) -> QWidget * { return f.keypad[8]; }},
+        {"donate", [](const GameWindow &f) -> QWidget * { return f.donateButton; }},
     };
     const struct {
         const char *name;
@@ -453,7 +453,7 @@ void WindowTest::keysPressTheFocusedButton()
     QFETCH(int, presses);
 
     showAndActivate();
-    m_form->Picture2->show(); // so that the donate button can take the focus
+    m_form->infoPanel->show(); // so that the donate button can take the focus
     auto *button = qobject_cast<QAbstractButton *>(widget(*m_form));
     QVERIFY(button);
     button->setFocus();
@@ -478,7 +478,7 @@ void WindowTest::keysPressTheFocusedButton()
 void WindowTest::coloursAreDrawn()
 {
     m_form->show();
-    m_form->Command1_Click();
+    m_form->newGame();
     int given = -1;
     int open = -1;
     for (int i = 0; i < 81; ++i)
@@ -491,17 +491,17 @@ void WindowTest::coloursAreDrawn()
     const QPalette palette = QApplication::palette();
 
     // Above and below their pictures the buttons show their face colours.
-    QCOMPARE(at(m_form->Command1, QPoint(m_form->Command1->width() / 2, 5)), QColor(255, 0, 0));
-    QCOMPARE(at(m_form->Command8, QPoint(m_form->Command8->width() / 2, 5)), QColor(0, 0xC0, 0));
+    QCOMPARE(at(m_form->newGameButton, QPoint(m_form->newGameButton->width() / 2, 5)), QColor(255, 0, 0));
+    QCOMPARE(at(m_form->checkButton, QPoint(m_form->checkButton->width() / 2, 5)), QColor(0, 0xC0, 0));
     // The board is white between the boxes, the cells show their kinds' colours inside a thin
     // border, and the level and clock boxes are light grey.
     const QPoint boardGap = m_form->cell(2)->geometry().topRight() + QPoint(4, 10);
-    QCOMPARE(at(m_form->Picture1, boardGap), QColor(255, 255, 255));
+    QCOMPARE(at(m_form->boardArea, boardGap), QColor(255, 255, 255));
     QCOMPARE(at(m_form->cell(given), QPoint(3, 3)), palette.color(QPalette::Button));
     QCOMPARE(at(m_form->cell(open), QPoint(3, 3)), QColor(0, 255, 0));
     QVERIFY(at(m_form->cell(open), QPoint(0, 3)) != QColor(0, 255, 0));
-    QCOMPARE(at(m_form->Text3, QPoint(4, 4)), QColor(0xE0, 0xE0, 0xE0));
-    QCOMPARE(at(m_form->Text4, QPoint(m_form->Text4->width() - 5, 5)), QColor(0xE0, 0xE0, 0xE0));
+    QCOMPARE(at(m_form->levelBox, QPoint(4, 4)), QColor(0xE0, 0xE0, 0xE0));
+    QCOMPARE(at(m_form->clockBox, QPoint(m_form->clockBox->width() - 5, 5)), QColor(0xE0, 0xE0, 0xE0));
     QCOMPARE(at(m_form.get(), QPoint(m_form->width() - 3, m_form->height() - 3)), palette.color(QPalette::Button));
 }
 
@@ -516,42 +516,42 @@ void WindowTest::designStateAfterStart()
         QCOMPARE(cell->dragMode(), rt::TextBox::DragMode::Manual);
         QCOMPARE(cell->backColor(), rt::colour::WindowBackground); // a text box's own colour
     }
-    QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
-    QCOMPARE(m_form->Text4->text(), QStringLiteral("00:00:00"));
-    QVERIFY(!m_form->Timer2->isEnabled()); // the clock stands still
+    QCOMPARE(m_form->levelBox->text(), QStringLiteral("2"));
+    QCOMPARE(m_form->clockBox->text(), QStringLiteral("00:00:00"));
+    QVERIFY(!m_form->clockTimer->isEnabled()); // the clock stands still
     QCOMPARE(m_form->hours, quint8{0});
     QCOMPARE(m_form->minutes, qint16{0});
     QCOMPARE(m_form->seconds, qint16{0});
-    QCOMPARE(m_form->selcell, qint16{0});
-    QVERIFY(!m_form->Picture2->isVisible());
-    QVERIFY(m_form->Picture1->isVisible());
+    QCOMPARE(m_form->selectedCell, qint16{0});
+    QVERIFY(!m_form->infoPanel->isVisible());
+    QVERIFY(m_form->boardArea->isVisible());
 }
 
 void WindowTest::clockBoxTakesTypingLevelBoxDoesNot()
 {
     showAndActivate();
-    QVERIFY(!m_form->Text4->isLocked());
-    QVERIFY(m_form->Text3->isLocked());
+    QVERIFY(!m_form->clockBox->isLocked());
+    QVERIFY(m_form->levelBox->isLocked());
 
-    m_form->Text4->setFocus();
-    m_form->Text4->selectAll();
-    QTest::keyClicks(m_form->Text4, QStringLiteral("12:34"));
-    QCOMPARE(m_form->Text4->text(), QStringLiteral("12:34"));
+    m_form->clockBox->setFocus();
+    m_form->clockBox->selectAll();
+    QTest::keyClicks(m_form->clockBox, QStringLiteral("12:34"));
+    QCOMPARE(m_form->clockBox->text(), QStringLiteral("12:34"));
 
-    m_form->Text3->setFocus();
-    m_form->Text3->selectAll();
-    QTest::keyClicks(m_form->Text3, QStringLiteral("7"));
-    QTest::keyClick(m_form->Text3, Qt::Key_Backspace);
-    QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
+    m_form->levelBox->setFocus();
+    m_form->levelBox->selectAll();
+    QTest::keyClicks(m_form->levelBox, QStringLiteral("7"));
+    QTest::keyClick(m_form->levelBox, Qt::Key_Backspace);
+    QCOMPARE(m_form->levelBox->text(), QStringLiteral("2"));
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("9"));
-    QApplication::sendEvent(m_form->Text3, &commit);
-    QCOMPARE(m_form->Text3->text(), QStringLiteral("2"));
+    QApplication::sendEvent(m_form->levelBox, &commit);
+    QCOMPARE(m_form->levelBox->text(), QStringLiteral("2"));
     // Nor does what an input method is still composing show in it.
-    const QImage before = m_form->Text3->grab().toImage();
+    const QImage before = m_form->levelBox->grab().toImage();
     QInputMethodEvent composing(QStringLiteral("7"), {});
-    QApplication::sendEvent(m_form->Text3, &composing);
-    QCOMPARE(m_form->Text3->grab().toImage(), before);
+    QApplication::sendEvent(m_form->levelBox, &composing);
+    QCOMPARE(m_form->levelBox->grab().toImage(), before);
 }
 
 // The probe shows the window, deals, and closes the window from a timer during the reveal.

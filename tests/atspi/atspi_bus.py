@@ -69,7 +69,7 @@ class Game:
         self.at = pyatspi
         self.text_roles = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
         self.events = []
-        self.selcell = 0  # the cell clicked last
+        self.selected_cell = 0  # the cell clicked last
         self.hung = False  # an AT-SPI call went unanswered
         self.later = []  # rule breaks found on the way, told at the end of a part
         self.reachable_told = False
@@ -536,7 +536,7 @@ def select_given(game, board):
         poll("the info panel to hide", lambda: "showing" not in game.states(game.controls["Adomány"]), 5, 0.05)
     game.session.click(x11.cell(i))
     poll(f"{cell_name(i)} to take the focus", lambda: "focused" in game.states(game.cells[i]), 5, 0.02)
-    game.selcell = i
+    game.selected_cell = i
     return check_givens(game, givens_of(board), f"a click on {cell_name(i)}")
 
 
@@ -626,7 +626,7 @@ def after_action(game, name, label, board, level, what, before_donations, donati
     after = check_givens(game, givens, what)
     if label == "Press" and name.startswith("Számgomb"):
         # The keypad writes into the cell clicked last unless that is a given.
-        changed = [i for i in range(81) if after[i][0] != board[i][0] and i != game.selcell]
+        changed = [i for i in range(81) if after[i][0] != board[i][0] and i != game.selected_cell]
         if changed:
             raise Failure(f"{what} changed {[cell_name(i) for i in changed]}")
     elif label != "Press" or name not in ("Ellenőrzés",):

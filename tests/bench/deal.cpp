@@ -5,9 +5,9 @@
 // The computation is timed from the first cell write after the press to the moment the last
 // cell is shown, the first thing the reveal does; the reveal from then until the new game
 // returns. Runs offscreen unless a platform is chosen.
-#include "shell/form1.h"
-#include "shell/random.h"
-#include "shell/services.h"
+#include "runtime/random.h"
+#include "runtime/services.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     QApplication app(toolkitArgc, argv);
     const int deals = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
 
-    Form1 form;
+    GameWindow form;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         std::fprintf(stderr, "the window was not shown\n");
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     for (int run = 0; run < 5; ++run) {
         const qint64 start = clock.nsecsElapsed();
         for (int i = 0; i < board::CellCount; ++i)
-            form.waiting();
+            form.pauseAfterReveal();
         floors.push_back(double(clock.nsecsElapsed() - start) / 1e6);
     }
 
@@ -93,10 +93,10 @@ int main(int argc, char *argv[])
     for (int d = 0; d < deals; ++d) {
         // Cell 0 is emptied so that the deal's first write, the base digit into cell 0, shows.
         form.cell(0)->setText(QString());
-        rt::rnd().seed(quint64(d));
+        rt::randomSource().seed(quint64(d));
         firstWrite = -1;
         lastCellShown.arm();
-        form.Command1_Click();
+        form.newGame();
         const qint64 end = clock.nsecsElapsed();
         if (firstWrite < 0 || lastCellShown.at() < firstWrite) {
             std::fprintf(stderr, "deal %d: the steps were not seen\n", d);
@@ -105,13 +105,13 @@ int main(int argc, char *argv[])
         compute.push_back(double(lastCellShown.at() - firstWrite) / 1e6);
         reveal.push_back(double(end - lastCellShown.at()) / 1e6);
     }
-    form.Timer2->setEnabled(false);
+    form.clockTimer->setEnabled(false);
 
     const double nominalFloor = board::CellCount * 5.0;
     const double measuredFloor = median(floors);
     const double revealMedian = median(reveal);
     const double computeMedian = median(compute);
-    std::printf("deals: %d at level %s\n", deals, qPrintable(form.Text3->text()));
+    std::printf("deals: %d at level %s\n", deals, qPrintable(form.levelBox->text()));
     std::printf("deal computation (restore, relabel, rotate, cover), median: %.3f ms "
                 "(min %.3f, max %.3f)\n",
                 computeMedian, *std::min_element(compute.begin(), compute.end()),

@@ -16,7 +16,7 @@
 
 namespace {
 
-Form1 *window = nullptr;
+GameWindow *window = nullptr;
 std::vector<rt::TextBox *> openCells;  // visible and unlocked after the deal
 std::vector<rt::TextBox *> givenCells; // locked
 

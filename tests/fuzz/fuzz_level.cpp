@@ -11,7 +11,7 @@
 // the starting level, the rest drives the mode.
 #include "fuzz/harness.h"
 
-#include "shell/services.h"
+#include "runtime/services.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,7 +19,7 @@
 
 namespace {
 
-Form1 *window = nullptr;
+GameWindow *window = nullptr;
 
 QString levelText(int level)
 {
@@ -41,11 +41,11 @@ void pressSteps(std::span<const std::uint8_t> steps, int level, const fuzz::Snap
     for (const std::uint8_t b : steps.first(std::min<std::size_t>(steps.size(), 512))) {
         const bool up = b & 1u;
         if (b & 2u)
-            QTest::mouseClick(up ? window->Command9 : window->Command10, Qt::LeftButton);
+            QTest::mouseClick(up ? window->levelUpButton : window->levelDownButton, Qt::LeftButton);
         else if (up)
-            window->Command9_Click();
+            window->levelUp();
         else
-            window->Command10_Click();
+            window->levelDown();
         level = std::clamp(level + (up ? 1 : -1), 1, 9);
         checkBoard(before, levelText(level), up ? "pressing +" : "pressing -");
     }
@@ -53,16 +53,16 @@ void pressSteps(std::span<const std::uint8_t> steps, int level, const fuzz::Snap
 
 void writeByCode(const QString &text, const fuzz::Snapshot &before)
 {
-    const QString held = text.left(window->Text3->maxLength()); // what a text box can hold
-    const double value = rt::val(held);
+    const QString held = text.left(window->levelBox->maxLength()); // what a text box can hold
+    const double value = rt::leadingNumber(held);
     const QString expected = value == 0 ? QStringLiteral("1") : value > 9 ? QStringLiteral("9") : held;
-    window->Text3->setText(text);
+    window->levelBox->setText(text);
     checkBoard(before, expected, "a write by code");
 }
 
 void typeAndPaste(const QString &text, const fuzz::Snapshot &before)
 {
-    rt::TextBox *box = window->Text3;
+    rt::TextBox *box = window->levelBox;
     box->setFocus();
     for (const QChar ch : text.left(64))
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 2)
         return 0;
     const int start = data[1] % 9 + 1;
-    window->Text3->setText(levelText(start));
-    if (window->Text3->text() != levelText(start))
+    window->levelBox->setText(levelText(start));
+    if (window->levelBox->text() != levelText(start))
         fuzz::fail("the clamp changed a level within 1..9");
     const fuzz::Snapshot before = fuzz::snapshot(*window);
     const std::span<const std::uint8_t> rest(data + 2, size - 2);

@@ -1,6 +1,6 @@
 #include "fuzz/harness.h"
 
-#include "shell/random.h"
+#include "runtime/random.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -11,7 +11,7 @@
 
 namespace fuzz {
 
-Form1 &startWindow()
+GameWindow &startWindow()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
@@ -20,13 +20,13 @@ Form1 &startWindow()
     // Both live until the process ends; the fuzzer never returns to a point where they could go.
     static auto *app = new QApplication(argc, argv);
     Q_UNUSED(app);
-    static auto *window = new Form1;
+    static auto *window = new GameWindow;
     window->show();
     window->activateWindow();
-    rt::rnd().seed(6);
-    window->Command1_Click();
+    rt::randomSource().seed(6);
+    window->newGame();
     // The clock would tick into the snapshots between inputs.
-    window->Timer2->setEnabled(false);
+    window->clockTimer->setEnabled(false);
     settle();
     return *window;
 }
@@ -64,7 +64,7 @@ bool isCellText(const QString &text)
     return text.isEmpty() || (text.size() == 1 && text[0] >= u'1' && text[0] <= u'9');
 }
 
-Snapshot snapshot(const Form1 &window)
+Snapshot snapshot(const GameWindow &window)
 {
     Snapshot s;
     for (int i = 0; i < board::CellCount; ++i) {
@@ -72,8 +72,8 @@ Snapshot snapshot(const Form1 &window)
         s.texts[std::size_t(i)] = c->text();
         s.looks[std::size_t(i)] = {c->backColor(), c->isLocked(), c->isVisible(), c->dragMode()};
     }
-    s.level = window.Text3->text();
-    s.clock = window.Text4->text();
+    s.level = window.levelBox->text();
+    s.clock = window.clockBox->text();
     return s;
 }
 

@@ -2,7 +2,7 @@
 // snapshot of everything the filters must leave alone.
 #pragma once
 
-#include "shell/form1.h"
+#include "window/gamewindow.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ namespace fuzz {
 
 // Creates the application (offscreen) and the window once, shows it and deals one puzzle from
 // a fixed seed, so that every run meets the same board. Call from LLVMFuzzerInitialize.
-Form1 &startWindow();
+GameWindow &startWindow();
 
 // Bytes read as text in one of four ways, picked by `how` (its two low bits): UTF-8, invalid
 // sequences included; Latin-1; raw UTF-16, lone surrogates included; UCS-4, values beyond
@@ -47,7 +47,7 @@ struct Snapshot {
     friend bool operator==(const Snapshot &, const Snapshot &) = default;
 };
 
-Snapshot snapshot(const Form1 &window);
+Snapshot snapshot(const GameWindow &window);
 
 // Stops the run with a message on stderr; libFuzzer then saves the input that did it.
 [[noreturn]] void fail(const char *what, const QString &detail = {});

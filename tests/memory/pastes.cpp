@@ -14,7 +14,7 @@
 // memory measures the sanitizer's own bookkeeping more than the game's, so the check is skipped
 // (exit 77).
 #include "tests/memory/resident.h"
-#include "shell/form1.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,18 +101,18 @@ int main(int argc, char *argv[])
     QApplication app(toolkitArgc, argv);
     bool bounded = true;
     {
-        Form1 window;
+        GameWindow window;
         window.show();
         QApplication::clipboard()->setText(longText());
         std::printf("resident memory at start: %ld KiB; each paste is %d characters\n", memory::residentKiB(), kTextLength);
 
         bounded &= measure("clock box, clock stopped", warmUp, count, allowed,
-                           [&window](int) { return window.Text4; });
+                           [&window](int) { return window.clockBox; });
 
         // Level 9 leaves every cell open.
         for (int step = 0; step < 7; ++step)
-            QTest::mouseClick(window.Command9, Qt::LeftButton);
-        QTest::mouseClick(window.Command1, Qt::LeftButton); // returns once the cells are all revealed
+            QTest::mouseClick(window.levelUpButton, Qt::LeftButton);
+        QTest::mouseClick(window.newGameButton, Qt::LeftButton); // returns once the cells are all revealed
         // The warm-up reaches every cell before the run measures. The toolkit's line edit (Qt
         // 6.11) keeps, from the first long text it holds, some 43 bytes a character of the first
         // 5,000 or so, about 210 KiB, however short its text is made again: set to one digit,
@@ -125,12 +125,12 @@ int main(int argc, char *argv[])
         bounded &= measure("cells", cellWarmUp, count, allowed,
                            [&window](int k) { return window.cell(k % board::CellCount); });
 
-        if (!window.Timer2->isEnabled()) {
+        if (!window.clockTimer->isEnabled()) {
             std::fprintf(stderr, "the clock does not run after a deal\n");
             return 1;
         }
         bounded &= measure("clock box, clock running", warmUp, count, allowed,
-                           [&window](int) { return window.Text4; });
+                           [&window](int) { return window.clockBox; });
 
         // What a screen reader's bridge does when it starts listening.
         QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility();
@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
         bounded &= measure("clock box and cells, assistive technology listening", warmUp, count, allowed,
                            [&window, warmUp](int k) -> QWidget * {
                                if (k % 2 == 0)
-                                   return window.Text4;
+                                   return window.clockBox;
                                return window.cell(k < warmUp ? k / 2 % 9 : k / 2 % board::CellCount);
                            });
     }

@@ -9,10 +9,10 @@
 // It prints the resident memory after 10, 100 and 1,000 deals (those it reaches) and at the end,
 // and exits 0 when every step did what the game promises. Run under LeakSanitizer it leaves
 // nothing of its own behind: the window and the application are destroyed before it returns.
+#include "runtime/random.h"
+#include "runtime/services.h"
 #include "tests/memory/resident.h"
-#include "shell/form1.h"
-#include "shell/random.h"
-#include "shell/services.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -62,7 +62,7 @@ bool solve(Grid &g)
     return true;
 }
 
-std::vector<int> openCells(const Form1 &w)
+std::vector<int> openCells(const GameWindow &w)
 {
     std::vector<int> open;
     for (int i = 0; i < board::CellCount; ++i)
@@ -71,15 +71,15 @@ std::vector<int> openCells(const Form1 &w)
     return open;
 }
 
-void enterWithKeypad(Form1 &w, int index, int digit)
+void enterWithKeypad(GameWindow &w, int index, int digit)
 {
     QTest::mouseClick(w.cell(index), Qt::LeftButton);
-    QTest::mouseClick(w.Command13[std::size_t(digit - 1)], Qt::LeftButton);
+    QTest::mouseClick(w.keypad[std::size_t(digit - 1)], Qt::LeftButton);
 }
 
-void playOneDeal(Form1 &w, int deal)
+void playOneDeal(GameWindow &w, int deal)
 {
-    QTest::mouseClick(w.Command1, Qt::LeftButton); // returns once the cells are all revealed
+    QTest::mouseClick(w.newGameButton, Qt::LeftButton); // returns once the cells are all revealed
     const std::vector<int> open = openCells(w);
     if (open.size() != 18)
         fail(deal, "a deal at level 2 did not leave 18 open cells");
@@ -92,28 +92,28 @@ void playOneDeal(Form1 &w, int deal)
         fail(deal, "typing \"x37\" did not leave \"3\"");
     enterWithKeypad(w, open[1], 1 + deal % 9);
     QTest::mouseClick(w.cell(open[2]), Qt::RightButton);
-    w.Text1_DragDrop(qint16(open[1]), w.cell(open[0]), 1, 1);
-    QTest::mouseClick(w.Command8, Qt::LeftButton);
+    w.exchangeCells(qint16(open[1]), w.cell(open[0]));
+    QTest::mouseClick(w.checkButton, Qt::LeftButton);
 
     // Level up and back, the info panel open and closed, the donation link.
-    QTest::mouseClick(w.Command9, Qt::LeftButton);
-    QTest::mouseClick(w.Command10, Qt::LeftButton);
-    QTest::mouseClick(w.Command11, Qt::LeftButton);
-    QTest::mouseClick(w.Command12, Qt::LeftButton);
-    QTest::mouseClick(w.Command11, Qt::LeftButton);
-    if (w.Text3->text() != QStringLiteral("2") || !w.Picture2->isHidden())
+    QTest::mouseClick(w.levelUpButton, Qt::LeftButton);
+    QTest::mouseClick(w.levelDownButton, Qt::LeftButton);
+    QTest::mouseClick(w.infoButton, Qt::LeftButton);
+    QTest::mouseClick(w.donateButton, Qt::LeftButton);
+    QTest::mouseClick(w.infoButton, Qt::LeftButton);
+    if (w.levelBox->text() != QStringLiteral("2") || !w.infoPanel->isHidden())
         fail(deal, "the level or the info panel did not come back");
 
     if (deal % 10 == 0) {
         Grid g{};
         for (int i = 0; i < board::CellCount; ++i)
-            g[std::size_t(i)] = w.cell(i)->isLocked() ? int(rt::val(w.cell(i)->text())) : 0;
+            g[std::size_t(i)] = w.cell(i)->isLocked() ? int(rt::leadingNumber(w.cell(i)->text())) : 0;
         if (!solve(g))
             fail(deal, "the dealt puzzle has no solution");
         for (int i : open)
             enterWithKeypad(w, i, g[std::size_t(i)]);
-        QTest::mouseClick(w.Command8, Qt::LeftButton); // the success message, closed by the closer
-        if (w.Timer2->isEnabled())
+        QTest::mouseClick(w.checkButton, Qt::LeftButton); // the success message, closed by the closer
+        if (w.clockTimer->isEnabled())
             fail(deal, "the clock still runs after the solved board was checked");
     }
     QCoreApplication::processEvents();
@@ -141,9 +141,9 @@ int main(int argc, char *argv[])
     closer.start();
 
     {
-        Form1 window;
+        GameWindow window;
         window.show();
-        rt::rnd().seed(1000);
+        rt::randomSource().seed(1000);
         std::printf("resident memory at start: %ld KiB\n", memory::residentKiB());
         for (int deal = 1; deal <= deals; ++deal) {
             playOneDeal(window, deal);

@@ -5,14 +5,14 @@
 
 namespace testing {
 
-void loadBoard(Form1 &form, const QString &board)
+void loadBoard(GameWindow &form, const QString &board)
 {
     Q_ASSERT(board.size() == board::CellCount);
     for (int i = 0; i < board::CellCount; ++i)
         form.cell(i)->setText(board[i] == u'.' ? QString() : QString(board[i]));
 }
 
-QString readBoard(const Form1 &form)
+QString readBoard(const GameWindow &form)
 {
     QString board;
     for (int i = 0; i < board::CellCount; ++i) {
@@ -36,7 +36,7 @@ QString withCell(QString board, int index, QChar c)
     return board;
 }
 
-QPoint centreIn(const Form1 &form, const QWidget *widget)
+QPoint centreIn(const GameWindow &form, const QWidget *widget)
 {
     return widget->mapTo(&form, widget->rect().center());
 }

@@ -3,8 +3,8 @@
 //   closing with revealed N
 // where N is the number of cells shown at the close. A line "reveal finished" or "close
 // returned" would mean that the game ran on after its window was closed.
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -14,8 +14,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    rt::rnd().seed(5);
-    Form1 window;
+    rt::randomSource().seed(5);
+    GameWindow window;
     window.show();
 
     // Fires in every pass of the event pump; the reveal shows the cells from the last to the
@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     });
     closer.start();
 
-    window.Command1_Click();
+    window.newGame();
     std::printf("reveal finished\n");
     std::fflush(stdout);
     return 3;

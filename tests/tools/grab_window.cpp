@@ -2,8 +2,8 @@
 // was started with (QT_SCALE_FACTOR): the scale test runs it once at 1 and once at 2, and the
 // README's screenshot is its picture at scale 1.
 //   novenix_grab_window FILE.png
-#include "shell/form1.h"
-#include "shell/random.h"
+#include "runtime/random.h"
+#include "window/gamewindow.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -17,14 +17,14 @@ int main(int argc, char *argv[])
         return 2;
     }
     QApplication app(argc, argv);
-    rt::rnd().seed(7);
-    Form1 window;
+    rt::randomSource().seed(7);
+    GameWindow window;
     window.show();
-    window.Command1_Click();
+    window.newGame();
     // A mark, so that the board shows every background the cells take in play.
     for (qint16 index = 0; index < board::CellCount; ++index) {
         if (!board::isGiven(window.cell(index)->backColor())) {
-            window.text1_MouseDown(index, rt::MouseButton::Right, 0, 0, 0);
+            window.markCell(index, rt::MouseButton::Right);
             break;
         }
     }

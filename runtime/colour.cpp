@@ -1,5 +1,5 @@
 // Stored colour codes, the colours they are drawn in, and the ink that goes with each.
-#include "shell/colour.h"
+#include "runtime/colour.h"
 
 #include <QApplication>
 #include <QPainter>

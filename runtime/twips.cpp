@@ -1,5 +1,5 @@
 // Places and sizes in twips.
-#include "shell/twips.h"
+#include "runtime/twips.h"
 
 #include <QWidget>
 

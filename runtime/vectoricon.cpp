@@ -1,5 +1,5 @@
 // Icons drawn from vector pictures.
-#include "shell/vectoricon.h"
+#include "runtime/vectoricon.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // Command buttons: with a caption, hidden, or with a picture.
-#include "shell/buttons.h"
+#include "runtime/buttons.h"
 
-#include "shell/accessiblecontrols.h"
-#include "shell/colour.h"
+#include "accessibility/controls.h"
+#include "runtime/colour.h"
 
 #include <QKeyEvent>
 #include <QPainter>

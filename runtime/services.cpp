@@ -1,5 +1,5 @@
 // Runtime services over Qt.
-#include "shell/services.h"
+#include "runtime/services.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -111,12 +111,12 @@ protected:
 
 } // namespace
 
-void doEvents()
+void processPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void msgBox(QWidget *owner, const QString &text, const QString &title)
+void showMessage(QWidget *owner, const QString &text, const QString &title)
 {
     BlankTitleOnShow blankTitle;
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, owner);
@@ -146,13 +146,13 @@ void setUrlOpener(UrlOpener opener)
     urlOpener() = std::move(opener);
 }
 
-void end()
+void endProgram()
 {
     std::fflush(nullptr);
     std::_Exit(0);
 }
 
-double val(const QString &text)
+double leadingNumber(const QString &text)
 {
     QString s;
     for (const QChar ch : text)
@@ -198,17 +198,17 @@ double val(const QString &text)
     return sign * value;
 }
 
-QString str(double value)
+QString numberText(double value)
 {
     return QString::number(value, 'g', 15);
 }
 
-QString format00(int value)
+QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-int inStrText(const QString &haystack, const QString &needle)
+int positionOf(const QString &haystack, const QString &needle)
 {
     if (haystack.isEmpty())
         return 0;

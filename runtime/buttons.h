@@ -20,7 +20,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// A command button that is never shown: it has a caption and a Click event that only code
+// A command button that is never shown: it has a caption and a clicked() signal that only code
 // raises. It is no widget, so neither the player nor assistive technology can reach it.
 class HiddenButton : public QObject {
     Q_OBJECT

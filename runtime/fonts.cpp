@@ -1,5 +1,5 @@
 // The design's type faces.
-#include "shell/fonts.h"
+#include "runtime/fonts.h"
 
 namespace rt {
 

@@ -1,5 +1,5 @@
 // Key codes, shift states and mouse buttons as the game sees them.
-#include "shell/keys.h"
+#include "runtime/keys.h"
 
 namespace rt {
 

@@ -3,12 +3,12 @@
 // One header for all of them; each kind of control has its own.
 #pragma once
 
-#include "shell/buttons.h"
-#include "shell/colour.h"
-#include "shell/fonts.h"
-#include "shell/keys.h"
-#include "shell/picturebox.h"
-#include "shell/textbox.h"
-#include "shell/timer.h"
-#include "shell/twips.h"
-#include "shell/vectoricon.h"
+#include "runtime/buttons.h"
+#include "runtime/colour.h"
+#include "runtime/fonts.h"
+#include "runtime/keys.h"
+#include "runtime/picturebox.h"
+#include "runtime/textbox.h"
+#include "runtime/timer.h"
+#include "runtime/twips.h"
+#include "runtime/vectoricon.h"

@@ -13,10 +13,10 @@ namespace rt {
 
 // Processes all pending input, paint and timer events, then returns. Handlers, the caller's
 // own included, may run inside it.
-void doEvents();
+void processPendingEvents();
 
 // Shows a modal message with an OK button only and no icon; returns once it is closed.
-void msgBox(QWidget *owner, const QString &text, const QString &title);
+void showMessage(QWidget *owner, const QString &text, const QString &title);
 
 // Pauses the user-interface thread; nothing is processed meanwhile.
 void sleep(int milliseconds);
@@ -31,21 +31,21 @@ void setUrlOpener(UrlOpener opener);
 
 // Ends the program at once with exit status 0: no further event or handler runs, also when
 // called from inside an event pump.
-[[noreturn]] void end();
+[[noreturn]] void endProgram();
 
 // The leading number of `text`, 0 when it has none. Blanks, tabs and line feeds are skipped
 // wherever they stand; a sign, a decimal point, an exponent and the &H / &O prefixes are read.
-[[nodiscard]] double val(const QString &text);
+[[nodiscard]] double leadingNumber(const QString &text);
 
 // A number as text without a leading blank: "3", "10", "-1", "2.5".
-[[nodiscard]] QString str(double value);
+[[nodiscard]] QString numberText(double value);
 
 // At least two digits, with a leading zero below 10: "00", "07", "59", "100".
-[[nodiscard]] QString format00(int value);
+[[nodiscard]] QString twoDigits(int value);
 
 // Case-insensitive search of `needle` in `haystack` from position 1: 0 when `haystack` is
 // empty; 1 when `needle` is empty and `haystack` is not; otherwise the 1-based position of
 // `needle`, or 0.
-[[nodiscard]] int inStrText(const QString &haystack, const QString &needle);
+[[nodiscard]] int positionOf(const QString &haystack, const QString &needle);
 
 } // namespace rt

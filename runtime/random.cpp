@@ -1,5 +1,5 @@
 // The game's random source: splitmix64 with the clock mixed into the state on every re-seed.
-#include "shell/random.h"
+#include "runtime/random.h"
 
 #include <chrono>
 
@@ -54,7 +54,7 @@ void RandomSource::useSystemClock()
     m_clock = systemClock;
 }
 
-RandomSource &rnd()
+RandomSource &randomSource()
 {
     static RandomSource source;
     return source;

@@ -1,7 +1,7 @@
 // Announcements, told by a notification of assistive technology's own: an announcement event
 // from it where the toolkit has one (Qt 6.8 on), before that the notification showing with
 // the sentence.
-#include "shell/announcement.h"
+#include "accessibility/announcement.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

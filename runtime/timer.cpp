@@ -1,5 +1,5 @@
 // The timer.
-#include "shell/timer.h"
+#include "runtime/timer.h"
 
 namespace rt {
 

@@ -1,9 +1,7 @@
 // Accessible names and cell descriptions for the window.
-#include "shell/accessibility.h"
+#include "accessibility/names.h"
 
-#include "board/grid.h"
-#include "shell/accessiblecontrols.h"
-#include "shell/form1.h"
+#include "accessibility/controls.h"
 
 #include <QAccessible>
 
@@ -33,26 +31,12 @@ void describe(rt::TextBox *cell)
 }
 
 // Names every control and describes every cell.
-void nameControls(Form1 &window)
+void nameControls(const AccessibleNames &names, const board::Cells &cells)
 {
-    const std::pair<QWidget *, QString> names[] = {
-        {window.Command1, QStringLiteral("Új játék")},
-        {window.Command8, QStringLiteral("Ellenőrzés")},
-        {window.Text4, QStringLiteral("Óra")},
-        {window.Command11, QStringLiteral("Info")},
-        {window.Text3, QStringLiteral("Szint")},
-        {window.Command9, QStringLiteral("Szint fel")},
-        {window.Command10, QStringLiteral("Szint le")},
-        {window.Picture1, QStringLiteral("Tábla")},
-        {window.Picture2, QStringLiteral("Információ")},
-        {window.Command12, QStringLiteral("Adomány")},
-    };
     for (const auto &[widget, name] : names)
         widget->setAccessibleName(name);
-    for (std::size_t k = 0; k < window.Command13.size(); ++k)
-        window.Command13[k]->setAccessibleName(QStringLiteral("Számgomb %1").arg(k + 1));
     for (int index = 0; index < board::CellCount; ++index) {
-        rt::TextBox *cell = window.cell(index);
+        rt::TextBox *cell = cells[std::size_t(index)];
         cell->setAccessibleName(accessibleCellName(index));
         describe(cell);
     }
@@ -65,9 +49,10 @@ void nameControls(Form1 &window)
 // shows them, a flood that can cost the deal's sentence.
 class AccessibilityStart : public QObject, public QAccessible::ActivationObserver {
 public:
-    explicit AccessibilityStart(Form1 &window)
+    AccessibilityStart(QWidget &window, AccessibleNames names, const board::Cells &cells)
         : QObject(&window)
-        , m_window(window)
+        , m_names(std::move(names))
+        , m_cells(cells)
     {
         QAccessible::installActivationObserver(this);
     }
@@ -77,12 +62,13 @@ public:
     {
         if (active && !m_named) {
             m_named = true;
-            rt::withoutTelling([this] { nameControls(m_window); });
+            rt::withoutTelling([this] { nameControls(m_names, m_cells); });
         }
     }
 
 private:
-    Form1 &m_window;
+    AccessibleNames m_names;
+    board::Cells m_cells;
     bool m_named = false;
 };
 
@@ -93,10 +79,9 @@ QString accessibleCellName(int index)
     return QStringLiteral("Sor %1, oszlop %2").arg(board::rowOf(index) + 1).arg(board::columnOf(index) + 1);
 }
 
-void installAccessibility(Form1 &window)
+void installAccessibility(QWidget &window, AccessibleNames names, const board::Cells &cells)
 {
-    for (int index = 0; index < board::CellCount; ++index) {
-        rt::TextBox *cell = window.cell(index);
+    for (rt::TextBox *cell : cells) {
         auto update = [cell] {
             if (QAccessible::isActive())
                 describe(cell);
@@ -104,6 +89,6 @@ void installAccessibility(Form1 &window)
         QObject::connect(cell, &rt::TextBox::change, cell, update);
         QObject::connect(cell, &rt::TextBox::backColorChanged, cell, update);
     }
-    auto *start = new AccessibilityStart(window);
+    auto *start = new AccessibilityStart(window, std::move(names), cells);
     start->accessibilityActiveChanged(QAccessible::isActive());
 }

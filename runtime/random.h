@@ -35,6 +35,6 @@ private:
 };
 
 // The one source the game draws from.
-RandomSource &rnd();
+RandomSource &randomSource();
 
 } // namespace rt

@@ -1,7 +1,7 @@
 // The controls as assistive technology sees them.
-#include "shell/accessiblecontrols.h"
+#include "accessibility/controls.h"
 
-#include "shell/controls.h"
+#include "runtime/controls.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // The picture box.
-#include "shell/picturebox.h"
+#include "runtime/picturebox.h"
 
-#include "shell/accessiblecontrols.h"
-#include "shell/colour.h"
+#include "accessibility/controls.h"
+#include "runtime/colour.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 // The text box over a line edit.
-#include "shell/textbox.h"
+#include "runtime/textbox.h"
 
-#include "shell/accessiblecontrols.h"
-#include "shell/keys.h"
+#include "accessibility/controls.h"
+#include "runtime/keys.h"
 
 #include <QAccessible>
 #include <QClipboard>

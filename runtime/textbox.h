@@ -1,8 +1,8 @@
 // The text box: a line edit with a stored colour code, a lock and the game's events.
 #pragma once
 
-#include "shell/colour.h"
-#include "shell/keys.h"
+#include "runtime/colour.h"
+#include "runtime/keys.h"
 
 #include <QLineEdit>
 
