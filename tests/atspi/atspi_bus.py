@@ -452,6 +452,14 @@ def edit(game, o, label, fn):
             raise Failure(f"{label} on {o.name}: the game did not answer ({error})")
 
 
+def solved(board):
+    """Whether every row, column and box of the cells' texts holds 1 to 9 once."""
+    digits = [r[0] for r in board]
+    units = [range(9 * k, 9 * k + 9) for k in range(9)] + [range(k, 81, 9) for k in range(9)]
+    units += [[27 * (b // 3) + 3 * (b % 3) + 9 * (p // 3) + p % 3 for p in range(9)] for b in range(9)]
+    return all(sorted(digits[i] for i in unit) == list("123456789") for unit in units)
+
+
 def givens_of(board):
     return {i: r for i, r in enumerate(board) if r[1].startswith("adott")}
 
@@ -604,13 +612,11 @@ def after_action(game, name, label, board, level, what, before_donations, donati
         if bad:
             raise Failure(f"after {what} these cells' lock states do not match their kinds: {bad}")
         return select_given(game, new), level
-    if label == "Press" and name == "Ellenőrzés":
-        deadline = time.monotonic() + 1
-        while time.monotonic() < deadline and not game.alerts():
-            time.sleep(0.05)
-        if game.alerts():
-            game.session.key("Escape")
-            poll("the success box to close", lambda: not game.alerts(), 5, 0.05)
+    if label == "Press" and name == "Ellenőrzés" and solved(game.board()):
+        # A solved board's check shows the success box, which is closed again.
+        poll(f"the success box after {what} on a solved board", game.alerts, 10, 0.05)
+        game.session.key("Escape")
+        poll("the success box to close", lambda: not game.alerts(), 5, 0.05)
     if label == "Press" and name in ("Szint fel", "Szint le"):
         step = 1 if name == "Szint fel" else -1
         want = str(min(9, max(1, int(level) + step)))
