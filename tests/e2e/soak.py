@@ -8,12 +8,16 @@ prints it. The input is XTest clicks, right clicks, Ctrl-drags, keys, pastes of 
 bursts of new-game presses and level presses. After every burst the game must still answer,
 every cell must show nothing or one digit, every cell in the given colour a digit, the level
 box one digit, and a running clock "hh:mm:ss" after its next tick. At the end the game's
-resident memory must be less than $NOVENIX_SOAK_GROWTH_KIB (default 5 MiB) above what it was
-after the set-up, whose last step is a paste of each kind of random bytes at the largest size
-into the clock box: no input may grow it without bound. The game runs with a fixed threshold
-for the C library's allocator to map large blocks of its own (MALLOC_MMAP_THRESHOLD_), so that
-the memory a long paste needs for a moment is given back when it is freed, and what is measured
-is what the game keeps, not the heap's high-water mark. A game built with AddressSanitizer
+anonymous memory (its heap and its own mappings; the pages of the libraries it runs are read
+from their files as needed) must be less than $NOVENIX_SOAK_GROWTH_KIB (default 5 MiB) above
+what it was after the set-up, whose last step is a paste of each kind of random bytes at the
+largest size into the clock box: no input may grow it without bound. The window's pixel
+buffers, which it shares with the display server, are bounded apart: how many of them are in
+use is the display server's pace, up to the toolkit's own limit (five on Wayland with Qt 6.4,
+one window's size each); they must stay within eight windows' worth. The game runs with a fixed
+threshold for the C library's allocator to map large blocks of its own (MALLOC_MMAP_THRESHOLD_),
+so that the memory a long paste needs for a moment is given back when it is freed, and what is
+measured is what the game keeps, not the heap's high-water mark. A game built with AddressSanitizer
 ($NOVENIX_SOAK_SANITIZED=1, set by the sanitizer build) keeps freed memory in the sanitizer's
 quarantine, so there the figures are printed and not held to the bound.
 """
@@ -56,13 +60,36 @@ def clock_shape(mask):
     return (r[2], r[5], frozenset(p for p in mask if r[2][0] <= p[0] <= r[2][1] or r[5][0] <= p[0] <= r[5][1]))
 
 
-def resident_kib(pid):
-    """The resident memory of a process in KiB, from /proc."""
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise Failure(f"no resident memory reported for process {pid}")
+# The window's pixel buffers, which the game shares with the display server: the toolkit's
+# shared-memory buffers on Wayland, its MIT-SHM segments on X11. How many are in use at once is
+# the display server's pace (the toolkit draws into another while the server still holds the
+# last), up to the toolkit's own small limit, each the window's size: they are bounded apart.
+SHARED_BUFFERS = ("/memfd:wayland-shm", "/SYSV")
+BUFFERS_ALLOWED = 8  # window-sized buffers at the most
+WINDOW_BUFFER_KIB = WIDTH * HEIGHT * 4 // 1024
+
+
+def kept_kib(pid):
+    """What a process keeps in memory, in KiB, from /proc: (its anonymous memory, the window's
+    pixel buffers it shares with the display server). The pages of the libraries it has mapped
+    are left out: they come in from their files as code is first run (a graphics driver's
+    compiler, say) and can be dropped and read again at any time."""
+    anonymous = shared = 0
+    in_buffer = False
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if not fields:
+                continue
+            if not fields[0].endswith(":"):  # a mapping: address range, mode, offset, device, inode, path
+                in_buffer = len(fields) > 5 and fields[5].startswith(SHARED_BUFFERS)
+            elif fields[0] == "Anonymous:":
+                anonymous += int(fields[1])
+            elif fields[0] == "Rss:" and in_buffer:
+                shared += int(fields[1])
+    if not anonymous:
+        raise Failure(f"no memory reported for process {pid}")
+    return anonymous, shared
 
 
 def cpu_seconds(pid):
@@ -307,7 +334,7 @@ class Soak:
         print(f"soak: seed {self.seed}, {self.seconds} s", flush=True)
         self.learn()
         allowed = int(os.environ.get("NOVENIX_SOAK_GROWTH_KIB", "5120"))
-        after_setup = resident_kib(self.s.game.pid)
+        after_setup, setup_buffers = kept_kib(self.s.game.pid)
         end = time.monotonic() + self.seconds
         actions = ticking = 0
         while time.monotonic() < end:
@@ -327,14 +354,20 @@ class Soak:
                 raise Failure(f"{failure} (burst {self.burst}; reproduce with seed {self.seed})")
         print(f"soak: {self.burst} bursts, {actions} actions, clock seen ticking after {ticking} of them; "
               f"seed {self.seed}", flush=True)
-        at_end = resident_kib(self.s.game.pid)
-        print(f"soak: resident memory {after_setup} KiB after the set-up, {at_end} KiB at the end: growth "
-              f"{at_end - after_setup} KiB (allowed less than {allowed})", flush=True)
+        at_end, buffers = kept_kib(self.s.game.pid)
+        growth = at_end - after_setup
+        buffers_allowed = BUFFERS_ALLOWED * WINDOW_BUFFER_KIB
+        print(f"soak: anonymous memory {after_setup} KiB after the set-up, {at_end} KiB at the end: growth {growth} "
+              f"KiB (allowed less than {allowed}); the window's pixel buffers shared with the display server "
+              f"{setup_buffers} and {buffers} KiB (allowed {buffers_allowed}, {BUFFERS_ALLOWED} windows' worth)",
+              flush=True)
         if os.environ.get("NOVENIX_SOAK_SANITIZED") == "1":
             print("soak: under AddressSanitizer, whose quarantine keeps freed memory resident, the growth is not "
                   "held to the bound", flush=True)
-        elif at_end - after_setup >= allowed:
-            raise Failure(f"the game's resident memory grew by {at_end - after_setup} KiB over the soak "
+        elif growth >= allowed:
+            raise Failure(f"the game's memory grew by {growth} KiB over the soak (reproduce with seed {self.seed})")
+        if buffers > buffers_allowed:
+            raise Failure(f"the window's pixel buffers hold {buffers} KiB, more than {BUFFERS_ALLOWED} windows' worth "
                           f"(reproduce with seed {self.seed})")
 
 

@@ -3,10 +3,10 @@
     soak_wayland.py PATH-TO-NOVENIX PATH-TO-NOVENIX_VIRTUAL_INPUT [SECONDS [SEED]]
 
 The same random clicks, Ctrl-drags, keys, texts, pastes and bursts as tests/e2e/soak.py, with
-the same checks after every burst and the same bound on the resident memory, on the headless
-sway of play_wayland.py: the input through the virtual pointer and keyboard (and wtype for the
-letters a US layout lacks), the clipboard through wl-copy. SECONDS defaults to
-$NOVENIX_SOAK_SECONDS, else 30.
+the same checks after every burst and bounds of the same kind on the memory the game keeps, on
+the headless sway of play_wayland.py: the input through the virtual pointer and keyboard (and
+wtype for the letters a US layout lacks), the clipboard through wl-copy. SECONDS defaults to
+$NOVENIX_SOAK_SECONDS, else 30; the growth allowed, $NOVENIX_SOAK_GROWTH_KIB, to 8 MiB.
 """
 
 import os
@@ -24,5 +24,10 @@ except ImportError as error:
 
 if __name__ == "__main__":
     os.environ.setdefault("MALLOC_MMAP_THRESHOLD_", "131072")
+    # On Wayland the game's heap settles higher than on X11 under the same input (the same seed
+    # grew it by 0.4 MiB in 10 s, 4.4 to 4.9 MiB in 30 s and 4.7 MiB in 90 s, against 3 MiB on
+    # X11 in 60 s), then stays: the bound is set above where it settles, and a leak that grows
+    # with the input still passes it within seconds.
+    os.environ.setdefault("NOVENIX_SOAK_GROWTH_KIB", "8192")
     novenix_x11.main(lambda s: soak.soak(s, first=3, seconds="30"), WaylandSession,
                      ("PATH-TO-NOVENIX", "PATH-TO-NOVENIX_VIRTUAL_INPUT"))
