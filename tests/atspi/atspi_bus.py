@@ -455,9 +455,8 @@ def edit(game, o, label, fn):
 def solved(board):
     """Whether every row, column and box of the cells' texts holds 1 to 9 once."""
     digits = [r[0] for r in board]
-    units = [range(9 * k, 9 * k + 9) for k in range(9)] + [range(k, 81, 9) for k in range(9)]
-    units += [[27 * (b // 3) + 3 * (b % 3) + 9 * (p // 3) + p % 3 for p in range(9)] for b in range(9)]
-    return all(sorted(digits[i] for i in unit) == list("123456789") for unit in units)
+    return all(sorted(digits[i] for i in range(81) if unit_of(i) == k) == list("123456789")
+               for unit_of in (lambda i: i // 9, lambda i: i % 9, box_of) for k in range(9))
 
 
 def givens_of(board):
